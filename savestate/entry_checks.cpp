@@ -1,0 +1,1 @@
+#include "savestate/entry_checks.h"

@@ -1,0 +1,23 @@
+#pragma once
+// Checking the values typed into the boxes before a save writes anything.
+
+#include "savestate/field_map.h"
+
+#include <QString>
+
+namespace savestate {
+
+struct EntryCheck {
+    qint64 value = 0;   // the shown value to store, rounded half to even
+    QString refusal;    // the message that refuses the entry; empty when accepted
+    bool accepted() const { return refusal.isEmpty(); }
+};
+
+// Checks the text of the box that owns `field` against what the field can hold
+// and what saving accepts. Fields without a box (codes, flags) are not checked.
+EntryCheck checkEntry(const Field &field, const QString &text);
+
+// The name the messages give the box of a field, e.g. "Player 2 Attack".
+QString boxName(const Field &field);
+
+} // namespace savestate

@@ -1,0 +1,1 @@
+#include "savestate/field_map.h"

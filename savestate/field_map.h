@@ -1,0 +1,181 @@
+#pragma once
+// The map of the fields this editor knows inside a save state. Every place in
+// the file that the program reads or writes comes from kFields; nothing else
+// names an offset.
+
+#include <QtGlobal>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+class QString;
+
+namespace savestate {
+
+enum class Encoding {
+    Byte,       // unsigned, 0..255
+    U16,        // unsigned little-endian
+    U24,        // unsigned little-endian, three bytes
+    S32,        // two's complement little-endian
+    Code,       // a code of the weapon or item table
+    Flags,      // one bit per thing owned or known
+    Attack,     // shown value = stored byte + 20
+};
+
+// Who shows or keeps a field's value in the editor: a box of the window, or a
+// field of the editor state (the array index is Field::index).
+enum class Owner {
+    txtMoney,
+    Experience,  // entered through txtExp, which never shows the stored value
+    txtHP,
+    txtMP,
+    txtStat,
+    txtQty,
+    WeaponCode,  // shown through cboWeapon
+    ItemCode,    // shown through cboItem
+    SpecialItemFlags,
+    SpellFlags,
+    WeaponFlags,
+    ArmorFlags,
+};
+
+struct Field {
+    const char *name;  // row name for tests and diagnostics
+    int offset;        // from the first byte of the file
+    int width;         // bytes, little-endian
+    Encoding encoding;
+    Owner owner;
+    int index;         // index within the owner's array
+    qint64 min;        // range of shown values that saving accepts (boxes only)
+    qint64 max;
+};
+
+inline constexpr qint64 kInt32Min = -2147483648LL;
+inline constexpr qint64 kMaxMoney = 9999999;
+inline constexpr qint64 kMaxExperience = 9999999;
+
+// Keep in offset order.
+inline constexpr std::array<Field, 44> kFields{{
+    {"money", 6807, 4, Encoding::S32, Owner::txtMoney, 0, kInt32Min, kMaxMoney},
+    {"item 1 code", 6833, 1, Encoding::Code, Owner::ItemCode, 0, 0, 0},
+    {"item 1 quantity", 6834, 1, Encoding::Byte, Owner::txtQty, 0, 0, 99},
+    {"item 2 code", 6835, 1, Encoding::Code, Owner::ItemCode, 1, 0, 0},
+    {"item 2 quantity", 6836, 1, Encoding::Byte, Owner::txtQty, 1, 0, 99},
+    {"item 3 code", 6837, 1, Encoding::Code, Owner::ItemCode, 2, 0, 0},
+    {"item 3 quantity", 6838, 1, Encoding::Byte, Owner::txtQty, 2, 0, 99},
+    {"item 4 code", 6839, 1, Encoding::Code, Owner::ItemCode, 3, 0, 0},
+    {"item 4 quantity", 6840, 1, Encoding::Byte, Owner::txtQty, 3, 0, 99},
+    {"special items 1", 6841, 1, Encoding::Flags, Owner::SpecialItemFlags, 0, 0, 0},
+    {"special items 2", 6842, 1, Encoding::Flags, Owner::SpecialItemFlags, 1, 0, 0},
+    {"p1 experience", 7204, 3, Encoding::U24, Owner::Experience, 0, 0, kMaxExperience},
+    {"p1 hit points", 7207, 2, Encoding::U16, Owner::txtHP, 0, 0, 65535},
+    {"p1 max hit points", 7209, 2, Encoding::U16, Owner::txtHP, 1, 0, 65535},
+    {"p1 white mp", 7211, 1, Encoding::Byte, Owner::txtMP, 0, 0, 99},
+    {"p1 black mp", 7212, 1, Encoding::Byte, Owner::txtMP, 1, 0, 99},
+    {"p1 wizard mp", 7213, 1, Encoding::Byte, Owner::txtMP, 2, 0, 99},
+    {"p1 defense", 7222, 1, Encoding::Byte, Owner::txtStat, 0, 0, 255},
+    {"p1 speed", 7223, 1, Encoding::Byte, Owner::txtStat, 1, 0, 255},
+    {"p1 magic", 7224, 1, Encoding::Byte, Owner::txtStat, 2, 0, 255},
+    {"p1 weapon", 7236, 1, Encoding::Code, Owner::WeaponCode, 0, 0, 0},
+    {"owned weapons 1", 7237, 1, Encoding::Flags, Owner::WeaponFlags, 0, 0, 0},
+    {"owned weapons 2", 7238, 1, Encoding::Flags, Owner::WeaponFlags, 1, 0, 0},
+    {"owned armor 1", 7240, 1, Encoding::Flags, Owner::ArmorFlags, 0, 0, 0},
+    {"owned armor 2", 7241, 1, Encoding::Flags, Owner::ArmorFlags, 1, 0, 0},
+    {"owned armor 3", 7242, 1, Encoding::Flags, Owner::ArmorFlags, 2, 0, 0},
+    {"p1 spells 1", 7243, 1, Encoding::Flags, Owner::SpellFlags, 0, 0, 0},
+    {"p1 spells 2", 7244, 1, Encoding::Flags, Owner::SpellFlags, 1, 0, 0},
+    {"p1 accuracy", 7251, 1, Encoding::Byte, Owner::txtStat, 3, 0, 255},
+    {"p1 evade", 7252, 1, Encoding::Byte, Owner::txtStat, 4, 0, 255},
+    {"p2 hit points", 7335, 2, Encoding::U16, Owner::txtHP, 2, 0, 65535},
+    {"p2 max hit points", 7337, 2, Encoding::U16, Owner::txtHP, 3, 0, 65535},
+    {"p2 white mp", 7339, 1, Encoding::Byte, Owner::txtMP, 3, 0, 99},
+    {"p2 black mp", 7340, 1, Encoding::Byte, Owner::txtMP, 4, 0, 99},
+    {"p2 wizard mp", 7341, 1, Encoding::Byte, Owner::txtMP, 5, 0, 99},
+    // The attack byte cannot hold a shown value below 20: it would wrap to 236..255.
+    {"p2 attack", 7349, 1, Encoding::Attack, Owner::txtStat, 5, 20, 255},
+    {"p2 defense", 7350, 1, Encoding::Byte, Owner::txtStat, 6, 0, 255},
+    {"p2 speed", 7351, 1, Encoding::Byte, Owner::txtStat, 7, 0, 255},
+    {"p2 magic", 7352, 1, Encoding::Byte, Owner::txtStat, 8, 0, 255},
+    {"p2 weapon", 7364, 1, Encoding::Code, Owner::WeaponCode, 1, 0, 0},
+    {"p2 spells 1", 7371, 1, Encoding::Flags, Owner::SpellFlags, 2, 0, 0},
+    {"p2 spells 2", 7372, 1, Encoding::Flags, Owner::SpellFlags, 3, 0, 0},
+    {"p2 accuracy", 7379, 1, Encoding::Byte, Owner::txtStat, 9, 0, 255},
+    {"p2 evade", 7380, 1, Encoding::Byte, Owner::txtStat, 10, 0, 255},
+}};
+
+inline constexpr std::size_t kFieldCount = kFields.size();
+
+// A complete save state reaches at least to the end of the last field.
+constexpr int minimumFileSize()
+{
+    int end = 0;
+    for (const Field &f : kFields)
+        end = f.offset + f.width > end ? f.offset + f.width : end;
+    return end;
+}
+inline constexpr int kMinimumFileSize = minimumFileSize();
+
+// The one field of an owner and index; every pair that kFields holds exists once.
+const Field &fieldOf(Owner owner, int index);
+
+// The raw little-endian value of every field, in kFields order.
+using FieldValues = std::array<quint32, kFieldCount>;
+
+// Stored value to the number the editor shows (money signed, attack + 20).
+qint64 shownValue(const Field &field, quint32 stored);
+// Shown number to the stored value: the low `width` bytes; attack is shown - 20, modulo 256.
+quint32 storedValue(const Field &field, qint64 shown);
+
+struct NamedCode {
+    quint8 code;
+    const char *name;
+};
+
+// Keep in code order: list index = code - 32.
+inline constexpr std::array<NamedCode, 15> kWeapons{{
+    {32, "Steel Sword"}, {33, "Knight Sword"}, {34, "Excalibur"},   {35, "Axe"},
+    {36, "Battle Axe"},  {37, "Giants Axe"},   {38, "Cat Claw"},    {39, "Charm Claw"},
+    {40, "Dragon Claw"}, {41, "Bomb"},         {42, "Jumbo Bomb"},  {43, "Mega Grenade"},
+    {44, "Morning Star"}, {45, "Bow Of Grace"}, {46, "Ninja Star"},
+}};
+
+// Keep in code order: list index = code - 16.
+inline constexpr std::array<NamedCode, 4> kItems{{
+    {16, "Cure"}, {17, "Heal"}, {18, "Seed"}, {19, "Refresher"},
+}};
+
+// List index of a code, or nothing when the code is not in the table.
+std::optional<int> weaponListIndex(quint32 code);
+std::optional<int> itemListIndex(quint32 code);
+// Code of a list text compared exactly (case and spaces count), or nothing.
+std::optional<quint8> weaponCodeOf(const QString &text);
+std::optional<quint8> itemCodeOf(const QString &text);
+
+// One check box: the bit it owns in a byte of a pair.
+struct FlagBox {
+    const char *caption;
+    int byte;   // 0 = first byte of the pair, 1 = second
+    quint8 bit;
+};
+
+// Same index, same spell for both players; player 2's bytes follow player 1's.
+inline constexpr std::array<FlagBox, 12> kSpellBoxes{{
+    {"Life", 0, 0x10},  {"Heal", 0, 0x20},   {"Cure", 0, 0x40},     {"Exit", 0, 0x80},
+    {"Aero", 0, 0x01},  {"Fire", 0, 0x02},   {"Blizzard", 0, 0x04}, {"Quake", 0, 0x08},
+    {"Flare", 1, 0x10}, {"Meteor", 1, 0x20}, {"White", 1, 0x40},    {"Thunder", 1, 0x80},
+}};
+
+// Box i owns bit 1 << i of its column's byte.
+inline constexpr std::array<FlagBox, 8> kSpecialItemBoxes0{{
+    {"Thunder Rock", 0, 0x01}, {"Magic Mirror", 0, 0x02}, {"Mask", 0, 0x04},
+    {"Multi Key", 0, 0x08},    {"Venus Key", 0, 0x10},    {"Wakewater", 0, 0x20},
+    {"Tree Wither", 0, 0x40},  {"Elixir", 0, 0x80},
+}};
+inline constexpr std::array<FlagBox, 8> kSpecialItemBoxes1{{
+    {"Sky Coin", 1, 0x01},     {"Sun Coin", 1, 0x02},     {"River Coin", 1, 0x04},
+    {"Sand Coin", 1, 0x08},    {"Mobius Crest", 1, 0x10}, {"Gemini Crest", 1, 0x20},
+    {"Libra Crest", 1, 0x40},  {"Captains Cap", 1, 0x80},
+}};
+
+} // namespace savestate

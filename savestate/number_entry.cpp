@@ -1,0 +1,1 @@
+#include "savestate/number_entry.h"

@@ -1,0 +1,1 @@
+#include "savestate/save_state_file.h"

@@ -1,0 +1,54 @@
+#include "tests/support/save_state_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <cstdio>
+#include <random>
+
+namespace fixture {
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    std::mt19937 gen(seed);
+    QByteArray bytes(size, '\0');
+    for (char &b : bytes)
+        b = static_cast<char>(gen() & 0xFF);
+    return bytes;
+}
+
+QString writeFile(const QString &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "fixture: cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void putLE(QByteArray &bytes, int offset, int width, quint32 value)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+quint32 getLE(const QByteArray &bytes, int offset, int width)
+{
+    quint32 value = 0;
+    for (int i = 0; i < width; ++i)
+        value |= quint32(quint8(bytes[offset + i])) << (8 * i);
+    return value;
+}
+
+} // namespace fixture

@@ -1,0 +1,22 @@
+#pragma once
+// Save-state files made by the tests themselves: seeded random bytes the size
+// of a real save state, so that any stray write shows in a byte compare.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace fixture {
+
+inline constexpr int kSaveStateSize = 272 * 1024;
+
+QByteArray randomBytes(int size = kSaveStateSize, quint32 seed = 1);
+// Writes the file and returns its path; fails the process loudly if it cannot.
+QString writeFile(const QString &dir, const QString &name, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// Little-endian helpers for building and checking images.
+void putLE(QByteArray &bytes, int offset, int width, quint32 value);
+quint32 getLE(const QByteArray &bytes, int offset, int width);
+
+} // namespace fixture

@@ -1,0 +1,36 @@
+#pragma once
+// A dialog seam for tests: records every box shown and answers from a script.
+
+#include "ui/dialog_seam.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class ScriptedDialogs final : public DialogSeam {
+public:
+    struct Shown {
+        enum class Kind { Message, Question, FileOpen } kind;
+        QString text;
+        QString title;
+        Icon icon = Icon::None;
+    };
+
+    void showMessage(const QString &text, const QString &title, Icon icon) override;
+    bool askYesNo(const QString &text, const QString &title) override;
+    std::optional<QString> chooseFileToOpen() override;
+
+    // Answers given in order; a question or file dialog without one is recorded
+    // in unexpected and answered No or Cancel.
+    QList<bool> answers;
+    QList<std::optional<QString>> files;  // nothing = Cancel
+
+    QList<Shown> shown;
+    QStringList unexpected;
+
+    // The texts of the message boxes (not questions or file dialogs) shown so far.
+    QStringList messages() const;
+    void clear();
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The record behind the main window: the chosen save state and the values
+// that no box of the window keeps.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+struct EditorState {
+    QString SaveStatePath;                  // empty until a file was loaded
+    std::array<quint8, 2> WeaponCode{};     // player 1, player 2
+    std::array<quint8, 4> ItemCode{};       // item slots 1 to 4
+    std::array<quint8, 2> SpecialItemFlags{};
+    std::array<quint8, 4> SpellFlags{};     // player 1 in 0 and 1, player 2 in 2 and 3
+    std::array<quint8, 2> WeaponFlags{};
+    std::array<quint8, 3> ArmorFlags{};
+    QString Money;                          // the text of txtMoney, taken when saving
+    qint32 Experience = 0;
+    QString SaveStateFile;                  // handle of the file while a load or save has it open
+    bool SpecialEditActive = false;
+    bool SpellEditActive = false;
+};

@@ -1,0 +1,115 @@
+#pragma once
+// The main window: six pages of one save state's values, and the editor
+// state behind them.
+
+#include "ui/editor_state.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class DialogSeam;
+class TabControl;
+class frmAbout;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+class frmThalorim final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Without a seam the window shows real modal dialogs.
+    explicit frmThalorim(std::unique_ptr<DialogSeam> dialogs = nullptr, QWidget *parent = nullptr);
+    ~frmThalorim() override;
+
+    const EditorState &state() const { return state_; }
+    // The About window, or null while it is closed.
+    frmAbout *aboutWindow() const { return about_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Building the window, in order.
+    void createMenus();
+    void createPages();
+    void createGeneralPage(QWidget *page);
+    void createPlayer1Page(QWidget *page);
+    void createPlayer2Page(QWidget *page);
+    void createItemsPage(QWidget *page);
+    void createItems2Page(QWidget *page);
+    void createMagicPage(QWidget *page);
+    void connectHandlers();
+    // Places an element in twips from the top-left of its container.
+    void place(QWidget *element, int left, int top, int width, int height) const;
+
+    // Start-up.
+    void Form_Load();
+
+    // Loading.
+    void mnuFileLoad_Click();
+    bool LoadSaveState(const QString &path);
+    void SelectWeaponEntries();
+    void SelectItemEntries();
+
+    // Saving.
+    void cmdSave_Click();
+    void mnuSave_Click();
+    void WriteSaveState(const QString &path);
+
+    // Flag editing.
+    void SSTab1_Click(int PreviousTab);
+    void chkItem_Click(int Index);
+    void chkItem1_Click(int Index);
+    void chkMagic_Click(int Index);
+    void chkMagic1_Click(int Index);
+    void cmdWeapons_Click();
+    void cmdArmor_Click();
+    void cmdMagic1_Click();
+    void cmdMagic2_Click();
+    void cmdSpecial_Click();
+
+    // About window and exit.
+    void mnuAbout_Click();
+    void mnuExit_Click();
+
+    EditorState state_;
+    std::unique_ptr<DialogSeam> dialogs_;
+    QPointer<frmAbout> about_;
+
+    QAction *mnuFileLoad = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuAbout = nullptr;
+
+    TabControl *SSTab1 = nullptr;
+    QPushButton *cmdSave = nullptr;
+
+    QLineEdit *txtMoney = nullptr;
+    QLineEdit *txtExp = nullptr;
+    std::array<QLineEdit *, 4> txtHP{};
+    std::array<QLineEdit *, 6> txtMP{};
+    std::array<QLineEdit *, 11> txtStat{};
+    std::array<QLineEdit *, 4> txtQty{};
+    std::array<QComboBox *, 2> cboWeapon{};
+    std::array<QComboBox *, 4> cboItem{};
+
+    std::array<QCheckBox *, 8> chkItem{};
+    std::array<QCheckBox *, 8> chkItem1{};
+    std::array<QCheckBox *, 12> chkMagic{};
+    std::array<QCheckBox *, 12> chkMagic1{};
+
+    QPushButton *cmdWeapons = nullptr;
+    QPushButton *cmdArmor = nullptr;
+    QPushButton *cmdSpecial = nullptr;
+    QPushButton *cmdMagic1 = nullptr;
+    QPushButton *cmdMagic2 = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The dialog seam as the program uses it: real modal Qt dialogs.
+
+#include "ui/dialog_seam.h"
+
+class QFileDialog;
+class QWidget;
+
+class QtDialogs final : public DialogSeam {
+public:
+    explicit QtDialogs(QWidget *parent);
+
+    void showMessage(const QString &text, const QString &title, Icon icon) override;
+    bool askYesNo(const QString &text, const QString &title) override;
+    std::optional<QString> chooseFileToOpen() override;
+
+private:
+    QWidget *parent_;
+    QFileDialog *fileDialog_;  // one for the window's life, so it remembers the last file
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Window geometry is given in twips: 1440 to the inch, 15 to a pixel at 96 dpi.
+// Scaling by the logical dpi keeps the proportions between fonts and boxes.
+
+#include <QRect>
+#include <QtMath>
+
+inline int twipsToPixels(int twips, qreal logicalDpi)
+{
+    return qRound(twips * logicalDpi / 1440.0);
+}
+
+inline QRect twipsRect(int left, int top, int width, int height, qreal logicalDpi)
+{
+    return {twipsToPixels(left, logicalDpi), twipsToPixels(top, logicalDpi),
+            twipsToPixels(width, logicalDpi), twipsToPixels(height, logicalDpi)};
+}
