@@ -14,7 +14,8 @@ struct EntryCheck {
 };
 
 // Checks the text of the box that owns `field` against what the field can hold
-// and what saving accepts. Fields without a box (codes, flags) are not checked.
+// and what saving accepts. Fields without a box (codes, flags) take no text:
+// they are not checked, and the result is an accepted 0.
 EntryCheck checkEntry(const Field &field, const QString &text);
 
 // The name the messages give the box of a field, e.g. "Player 2 Attack".
