@@ -1,0 +1,17 @@
+#pragma once
+// The faces the windows are drawn in. The designs name MS Sans Serif and
+// Tempus Sans ITC, which Debian lacks; these stand in at the same sizes.
+
+class QFont;
+
+namespace fonts {
+
+// Every element without a font of its own: Liberation Sans 8.25 pt, which
+// keeps the widths of the classic sans-serif.
+QFont standard();
+// The two centred texts of the "General" page: the same face at 9.75 pt.
+QFont large();
+// The author's signature on the About window: a playful hand at 12 pt.
+QFont signature();
+
+} // namespace fonts
