@@ -1,1 +1,89 @@
-// PLACEHOLDER
+#include "ui/about_window.h"
+
+#include "ui/fonts.h"
+#include "ui/twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QLabel *newLabel(QWidget *parent, const char *name, const QString &text, Qt::Alignment alignment)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+frmAbout::frmAbout(QWidget *mainWindow)
+    : mainWindow_(mainWindow)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("About the Program"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(fonts::standard());
+    setFixedSize(twipsToPixels(4095, logicalDpiX()), twipsToPixels(3300, logicalDpiX()));
+
+    createElements();
+    connectHandlers();
+}
+
+void frmAbout::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmAbout::createElements()
+{
+    QLabel *lblStuff = newLabel(this, "lblStuff",
+                                QStringLiteral("This program is a creation from Brannoc."),
+                                Qt::AlignLeft);
+    QLabel *Label1 = newLabel(this, "Label1", QStringLiteral("Version 1.1"), Qt::AlignLeft);
+    QLabel *Label2 = newLabel(this, "Label2",
+                              QStringLiteral("If you have any questions, comments or bugs, e-mail "
+                                             "me at  brannoc@example.org"),
+                              Qt::AlignHCenter);
+    QLabel *lblSig = newLabel(this, "lblSig", QStringLiteral("Brannoc"), Qt::AlignHCenter);
+    lblSig->setFont(fonts::signature());
+    cmdBack = new QPushButton(QStringLiteral("Back"), this);
+    cmdBack->setObjectName(QStringLiteral("cmdBack"));
+    cmdBack->setAutoDefault(false);
+
+    place(lblStuff, 480, 120, 3015, 255);
+    place(Label1, 1560, 720, 855, 255);
+    place(Label2, 600, 1320, 2895, 615);
+    place(lblSig, 1440, 2280, 1215, 375);
+    place(cmdBack, 1560, 2880, 855, 375);
+
+    // The only element that takes the focus, so the keys that press a button press "Back".
+    cmdBack->setFocus();
+}
+
+void frmAbout::connectHandlers()
+{
+    connect(cmdBack, &QPushButton::clicked, this, &frmAbout::cmdBack_Click);
+}
+
+void frmAbout::place(QWidget *element, int left, int top, int width, int height) const
+{
+    element->setGeometry(twipsRect(left, top, width, height, logicalDpiX()));
+}
+
+void frmAbout::cmdBack_Click()
+{
+    if (mainWindow_)
+        mainWindow_->show();
+    hide();
+}
+
+void frmAbout::Form_Unload()
+{
+    if (mainWindow_)
+        mainWindow_->show();
+}

@@ -32,7 +32,7 @@ public:
 
     const EditorState &state() const { return state_; }
     // The About window, or null while it is closed.
-    frmAbout *aboutWindow() const { return about_; }
+    frmAbout *aboutWindow() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
