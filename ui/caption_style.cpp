@@ -1,6 +1,7 @@
 #include "ui/caption_style.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
 
@@ -13,7 +14,7 @@ void CaptionStyle::drawItemText(QPainter *painter, const QRect &rect, int flags,
                                 const QPalette &palette, bool enabled, const QString &text,
                                 QPalette::ColorRole textRole) const
 {
-    if (painter->fontMetrics().horizontalAdvance(text) > rect.width())
+    if (QFontMetricsF(painter->font()).horizontalAdvance(text) > rect.width())
         flags |= Qt::TextWordWrap;
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
