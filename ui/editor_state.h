@@ -17,7 +17,6 @@ struct EditorState {
     std::array<quint8, 3> ArmorFlags{};
     QString Money;                          // the text of txtMoney, taken when saving
     qint32 Experience = 0;
-    QString SaveStateFile;                  // handle of the file while a load or save has it open
     bool SpecialEditActive = false;
     bool SpellEditActive = false;
 };

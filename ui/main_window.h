@@ -8,8 +8,12 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
+namespace savestate {
+struct Field;
+}
 class DialogSeam;
 class TabControl;
 class frmAbout;
@@ -64,6 +68,10 @@ private:
     void cmdSave_Click();
     void mnuSave_Click();
     void WriteSaveState(const QString &path);
+    // The text box that shows a field, or null for fields kept in the editor state.
+    QLineEdit *boxOf(const savestate::Field &field) const;
+    // The editor-state byte of a code or flag field, or null for other fields.
+    quint8 *stateByteOf(const savestate::Field &field);
 
     // Flag editing.
     void SSTab1_Click(int PreviousTab);
@@ -71,6 +79,8 @@ private:
     void chkItem1_Click(int Index);
     void chkMagic_Click(int Index);
     void chkMagic1_Click(int Index);
+    // Runs a grant once a save state was chosen, then confirms it.
+    void grant(const std::function<void()> &give);
     void cmdWeapons_Click();
     void cmdArmor_Click();
     void cmdMagic1_Click();

@@ -1,5 +1,7 @@
 #include "tests/support/save_state_fixture.h"
 
+#include "savestate/field_map.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -15,6 +17,19 @@ QByteArray randomBytes(int size, quint32 seed)
     QByteArray bytes(size, '\0');
     for (char &b : bytes)
         b = static_cast<char>(gen() & 0xFF);
+    return bytes;
+}
+
+QByteArray validSaveState(quint32 seed)
+{
+    QByteArray bytes = randomBytes(kSaveStateSize, seed);
+    for (const savestate::Field &f : savestate::kFields) {
+        if (f.min >= f.max)
+            continue;  // codes and flags: any value will do
+        const qint64 span = f.max - f.min + 1;
+        const qint64 shown = f.min + qint64(getLE(bytes, f.offset, f.width)) % span;
+        putLE(bytes, f.offset, f.width, savestate::storedValue(f, shown));
+    }
     return bytes;
 }
 

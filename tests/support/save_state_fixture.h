@@ -11,6 +11,9 @@ namespace fixture {
 inline constexpr int kSaveStateSize = 272 * 1024;
 
 QByteArray randomBytes(int size = kSaveStateSize, quint32 seed = 1);
+// Random bytes in which every field shown in a box holds a value that saving
+// accepts, so a save without edits can succeed. Code and flag bytes stay random.
+QByteArray validSaveState(quint32 seed = 1);
 // Writes the file and returns its path; fails the process loudly if it cannot.
 QString writeFile(const QString &dir, const QString &name, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
