@@ -1,5 +1,398 @@
-// PLACEHOLDER: replaced by the real tests.
+// The page prompts, the forty check boxes and the five grants, through the
+// window, and their bytes in the saved file.
+
+#include "savestate/field_map.h"
+#include "tests/support/save_state_fixture.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/main_window.h"
+#include "ui/tab_control.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
-class TestFlagEditing : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(TestFlagEditing)
+
+#include <memory>
+
+using fixture::getLE;
+using fixture::putLE;
+
+namespace {
+
+const QString kPromptTitle = QStringLiteral("Edit Confirmation.");
+const QString kSpecialPrompt =
+    QStringLiteral("Do you want to edit the Special Items? It will overwrite current items.");
+const QString kMagicPrompt =
+    QStringLiteral("Do you want to edit the Magic?  It will overwrite current Magic.");
+
+// The eleven flag bytes of the editor state, in one array for comparisons.
+std::array<quint8, 11> flagBytes(const EditorState &s)
+{
+    return {s.SpecialItemFlags[0], s.SpecialItemFlags[1], s.SpellFlags[0], s.SpellFlags[1],
+            s.SpellFlags[2], s.SpellFlags[3], s.WeaponFlags[0], s.WeaponFlags[1],
+            s.ArmorFlags[0], s.ArmorFlags[1], s.ArmorFlags[2]};
+}
+// Positions in flagBytes().
+enum { Special0, Special1, Spell0, Spell1, Spell2, Spell3, Weapon0, Weapon1, Armor0, Armor1, Armor2 };
+
+} // namespace
+
+
+class TestFlagEditing final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void boxOwnsOneBit_data();
+    void boxOwnsOneBit();
+    void promptsComeOnTheirPagesOnly();
+    void promptAnswerSetsEditMode();
+    void promptComesOnEveryVisit();
+    void grantsNeedALoadedFile_data();
+    void grantsNeedALoadedFile();
+    void grantsSetTheirBytes_data();
+    void grantsSetTheirBytes();
+    void togglesSetBitsOutrightWhenBoxesDisagree();
+    void allSpecialItemsAlwaysGivesEverything_data();
+    void allSpecialItemsAlwaysGivesEverything();
+    void loadReplacesBytesAndKeepsEditMode();
+    void editsReachTheFileWithTheNextSave();
+
+private:
+    template <typename T>
+    T *element(const QString &name) const
+    {
+        T *found = window_->findChild<T *>(name);
+        if (!found)
+            qFatal("no element %s", qPrintable(name));
+        return found;
+    }
+    QCheckBox *box(const QString &name) const { return element<QCheckBox>(name); }
+    void goToPage(int page, std::optional<bool> answer);
+    QString loadFixture(const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    ScriptedDialogs *dialogs_ = nullptr;
+    std::unique_ptr<frmThalorim> window_;
+};
+
+void TestFlagEditing::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs_ = dialogs.get();
+    window_ = std::make_unique<frmThalorim>(std::move(dialogs));
+}
+
+void TestFlagEditing::cleanup()
+{
+    QVERIFY2(dialogs_->unexpected.isEmpty(), qPrintable(dialogs_->unexpected.join("; ")));
+    QVERIFY2(dialogs_->answers.isEmpty(), "a scripted answer was never asked for");
+    window_.reset();
+    dir_.reset();
+}
+
+void TestFlagEditing::goToPage(int page, std::optional<bool> answer)
+{
+    if (answer)
+        dialogs_->answers.append(*answer);
+    element<TabControl>("SSTab1")->setCurrentIndex(page);
+}
+
+QString TestFlagEditing::loadFixture(const QByteArray &bytes)
+{
+    const QString path = fixture::writeFile(dir_->path(), "state.zst", bytes);
+    dialogs_->files.append(path);
+    element<QAction>("mnuFileLoad")->trigger();
+    return path;
+}
+
+void TestFlagEditing::boxOwnsOneBit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("byte");  // position in flagBytes()
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<bool>("editing");
+
+    struct Array {
+        const char *name;
+        int page;
+        int firstByte;
+        int count;
+    };
+    const Array arrays[] = {{"chkItem", 4, Special0, 8}, {"chkItem1", 4, Special1, 8},
+                            {"chkMagic", 5, Spell0, 12}, {"chkMagic1", 5, Spell2, 12}};
+    // Typed from the bit tables, not taken from the code.
+    const int spellBits[12] = {0x10, 0x20, 0x40, 0x80, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+    for (const Array &a : arrays) {
+        const bool spell = a.count == 12;
+        for (int i = 0; i < a.count; ++i) {
+            const int byte = a.firstByte + (spell && i >= 8 ? 1 : 0);
+            const int bit = spell ? spellBits[i] : 1 << i;
+            const QString name = QStringLiteral("%1(%2)").arg(a.name).arg(i);
+            for (bool editing : {true, false}) {
+                QTest::addRow("%s %s", qPrintable(name), editing ? "editing" : "not editing")
+                    << name << a.page << byte << bit << editing;
+            }
+        }
+    }
+}
+
+void TestFlagEditing::boxOwnsOneBit()
+{
+    QFETCH(QString, name);
+    QFETCH(int, page);
+    QFETCH(int, byte);
+    QFETCH(int, bit);
+    QFETCH(bool, editing);
+
+    // Every flag byte starts from a pattern with alternating bits, so a
+    // wrong bit or byte, or a carry into a neighbour, shows.
+    QByteArray bytes = fixture::randomBytes();
+    for (const savestate::Field &f : savestate::kFields) {
+        if (f.encoding == savestate::Encoding::Flags)
+            putLE(bytes, f.offset, 1, 0x5A);
+    }
+    loadFixture(bytes);
+    goToPage(page, editing);
+    const std::array<quint8, 11> start = flagBytes(window_->state());
+
+    QCheckBox *b = box(name);
+    b->setChecked(true);
+    std::array<quint8, 11> expected = start;
+    if (editing)
+        expected[byte] = quint8(expected[byte] | bit);
+    QCOMPARE(flagBytes(window_->state()), expected);
+
+    b->setChecked(false);
+    if (editing)
+        expected[byte] = quint8(expected[byte] & ~bit);
+    QCOMPARE(flagBytes(window_->state()), expected);
+    QVERIFY(!b->isChecked());
+}
+
+void TestFlagEditing::promptsComeOnTheirPagesOnly()
+{
+    for (int page : {1, 2, 3, 0})
+        goToPage(page, std::nullopt);
+    QVERIFY(dialogs_->shown.isEmpty());
+
+    goToPage(4, true);
+    goToPage(5, false);
+    QCOMPARE(dialogs_->shown.size(), 2);
+    QCOMPARE(dialogs_->shown[0].kind, ScriptedDialogs::Shown::Kind::Question);
+    QCOMPARE(dialogs_->shown[0].text, kSpecialPrompt);
+    QCOMPARE(dialogs_->shown[0].title, kPromptTitle);
+    QCOMPARE(dialogs_->shown[1].text, kMagicPrompt);
+    QCOMPARE(dialogs_->shown[1].title, kPromptTitle);
+}
+
+void TestFlagEditing::promptAnswerSetsEditMode()
+{
+    QByteArray bytes = fixture::randomBytes();
+    putLE(bytes, 6841, 2, 0x1234);
+    putLE(bytes, 7243, 2, 0x5678);
+    putLE(bytes, 7371, 2, 0x9ABC);
+    loadFixture(bytes);
+
+    goToPage(4, false);
+    QVERIFY(!window_->state().SpecialEditActive);
+    QCOMPARE(window_->state().SpecialItemFlags[0], quint8(0x34));
+    box("chkItem(2)")->setChecked(true);
+    QCOMPARE(window_->state().SpecialItemFlags[0], quint8(0x34));
+
+    goToPage(5, false);
+    QVERIFY(!window_->state().SpellEditActive);
+    QCOMPARE(window_->state().SpellFlags, (std::array<quint8, 4>{0x78, 0x56, 0xBC, 0x9A}));
+
+    goToPage(4, true);
+    QVERIFY(window_->state().SpecialEditActive);
+    QCOMPARE(window_->state().SpecialItemFlags, (std::array<quint8, 2>{0, 0}));
+    QVERIFY2(box("chkItem(2)")->isChecked(), "a prompt changed a check box");
+
+    goToPage(5, true);
+    QVERIFY(window_->state().SpellEditActive);
+    QCOMPARE(window_->state().SpellFlags, (std::array<quint8, 4>{0, 0, 0, 0}));
+    QCOMPARE(window_->state().WeaponFlags[0], quint8(getLE(bytes, 7237, 1)));
+}
+
+void TestFlagEditing::promptComesOnEveryVisit()
+{
+    goToPage(5, true);
+    box("chkMagic(0)")->setChecked(true);
+    QCOMPARE(window_->state().SpellFlags[0], quint8(0x10));
+
+    goToPage(0, std::nullopt);
+    goToPage(5, true);
+    QCOMPARE(window_->state().SpellFlags[0], quint8(0));
+    QVERIFY(box("chkMagic(0)")->isChecked());
+
+    goToPage(0, std::nullopt);
+    goToPage(5, false);
+    QVERIFY(!window_->state().SpellEditActive);
+    QCOMPARE(dialogs_->shown.size(), 3);
+    QVERIFY(window_->state().SaveStatePath.isEmpty());
+}
+
+void TestFlagEditing::grantsNeedALoadedFile_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *b : {"cmdWeapons", "cmdArmor", "cmdMagic1", "cmdMagic2", "cmdSpecial"})
+        QTest::newRow(b) << QString::fromLatin1(b);
+}
+
+void TestFlagEditing::grantsNeedALoadedFile()
+{
+    QFETCH(QString, button);
+    goToPage(4, true);
+    dialogs_->shown.clear();
+
+    element<QPushButton>(button)->click();
+
+    QCOMPARE(dialogs_->messages(), QStringList{"Please load a file"});
+    QCOMPARE(flagBytes(window_->state()), (std::array<quint8, 11>{}));
+    for (const QCheckBox *c : window_->findChildren<QCheckBox *>())
+        QVERIFY2(!c->isChecked(), qPrintable(c->objectName() + " changed"));
+}
+
+void TestFlagEditing::grantsSetTheirBytes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<int>>("bytes");
+
+    QTest::newRow("All Weapons") << "cmdWeapons" << QList<int>{Weapon0, Weapon1};
+    QTest::newRow("All Armor") << "cmdArmor" << QList<int>{Armor0, Armor1, Armor2};
+    QTest::newRow("All Magic 1") << "cmdMagic1" << QList<int>{Spell0, Spell1};
+    QTest::newRow("All Magic 2") << "cmdMagic2" << QList<int>{Spell2, Spell3};
+}
+
+void TestFlagEditing::grantsSetTheirBytes()
+{
+    QFETCH(QString, button);
+    QFETCH(QList<int>, bytes);
+
+    loadFixture(fixture::randomBytes(fixture::kSaveStateSize, 99));
+    std::array<quint8, 11> expected = flagBytes(window_->state());
+    for (int b : bytes)
+        expected[b] = 0xFF;
+
+    element<QPushButton>(button)->click();
+
+    QCOMPARE(dialogs_->messages(), QStringList{"Ok"});
+    QVERIFY(dialogs_->shown.last().title.isEmpty());
+    QCOMPARE(flagBytes(window_->state()), expected);
+    for (const QCheckBox *c : window_->findChildren<QCheckBox *>())
+        QVERIFY2(!c->isChecked(), qPrintable(c->objectName() + " changed"));
+}
+
+void TestFlagEditing::togglesSetBitsOutrightWhenBoxesDisagree()
+{
+    loadFixture(fixture::randomBytes());
+    goToPage(5, true);
+    // A grant over unchecked boxes: the boxes say "off", the bits say "on".
+    element<QPushButton>("cmdMagic1")->click();
+    box("chkMagic(3)")->setChecked(true);
+    QCOMPARE(window_->state().SpellFlags[0], quint8(0xFF));
+    box("chkMagic(3)")->setChecked(false);
+    QCOMPARE(window_->state().SpellFlags[0], quint8(0x7F));
+    QCOMPARE(window_->state().SpellFlags[1], quint8(0xFF));
+
+    // A second Yes with a box still checked: the box says "on", the bit "off".
+    box("chkMagic1(8)")->setChecked(true);
+    goToPage(0, std::nullopt);
+    goToPage(5, true);
+    box("chkMagic1(8)")->setChecked(false);
+    QCOMPARE(window_->state().SpellFlags[3], quint8(0));
+    box("chkMagic1(9)")->setChecked(true);
+    QCOMPARE(window_->state().SpellFlags, (std::array<quint8, 4>{0, 0, 0, 0x20}));
+}
+
+void TestFlagEditing::allSpecialItemsAlwaysGivesEverything_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QStringList>("checkedBefore");
+
+    QTest::newRow("editing, none checked") << true << QStringList{};
+    QTest::newRow("editing, some checked") << true << QStringList{"chkItem(0)", "chkItem1(7)"};
+    QTest::newRow("not editing, none checked") << false << QStringList{};
+    QTest::newRow("not editing, some checked") << false << QStringList{"chkItem(5)"};
+}
+
+void TestFlagEditing::allSpecialItemsAlwaysGivesEverything()
+{
+    QFETCH(bool, editing);
+    QFETCH(QStringList, checkedBefore);
+
+    const QString path = loadFixture(fixture::validSaveState(53));
+    goToPage(4, editing);
+    for (const QString &name : checkedBefore)
+        box(name)->setChecked(true);
+    dialogs_->shown.clear();
+
+    element<QPushButton>("cmdSpecial")->click();
+
+    QCOMPARE(dialogs_->messages(), QStringList{"Ok"});
+    QCOMPARE(window_->state().SpecialItemFlags, (std::array<quint8, 2>{0xFF, 0xFF}));
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(box(QStringLiteral("chkItem(%1)").arg(i))->isChecked());
+        QVERIFY(box(QStringLiteral("chkItem1(%1)").arg(i))->isChecked());
+    }
+    element<QPushButton>("cmdSave")->click();
+    QCOMPARE(getLE(fixture::readFile(path), 6841, 2), 0xFFFFu);
+}
+
+void TestFlagEditing::loadReplacesBytesAndKeepsEditMode()
+{
+    goToPage(4, true);
+    box("chkItem(1)")->setChecked(true);
+    QCOMPARE(window_->state().SpecialItemFlags[0], quint8(0x02));
+
+    QByteArray bytes = fixture::randomBytes();
+    putLE(bytes, 6841, 2, 0xC3E1);
+    loadFixture(bytes);
+    QVERIFY(window_->state().SpecialEditActive);
+    QCOMPARE(window_->state().SpecialItemFlags, (std::array<quint8, 2>{0xE1, 0xC3}));
+    QVERIFY(box("chkItem(1)")->isChecked());
+
+    // Unchecking clears just that bit, which the loaded byte did not hold.
+    box("chkItem(1)")->setChecked(false);
+    QCOMPARE(window_->state().SpecialItemFlags[0], quint8(0xE1));
+    box("chkItem(4)")->setChecked(true);
+    QCOMPARE(window_->state().SpecialItemFlags[0], quint8(0xF1));
+}
+
+void TestFlagEditing::editsReachTheFileWithTheNextSave()
+{
+    const QByteArray before = fixture::validSaveState(61);
+    const QString path = loadFixture(before);
+
+    goToPage(5, true);
+    box("chkMagic(0)")->setChecked(true);   // Life, player 1
+    box("chkMagic1(4)")->setChecked(true);  // Aero, player 2
+    goToPage(1, std::nullopt);
+    element<QPushButton>("cmdArmor")->click();
+    QVERIFY2(fixture::readFile(path) == before, "a flag edit reached the file before saving");
+
+    element<QPushButton>("cmdSave")->click();
+    QCOMPARE(dialogs_->messages(), (QStringList{"Ok", "Saved, Happy Gaming!"}));
+
+    QByteArray expected = before;
+    putLE(expected, 7243, 2, 0x0010);
+    putLE(expected, 7371, 2, 0x0001);
+    putLE(expected, 7240, 3, 0xFFFFFF);
+    const QByteArray after = fixture::readFile(path);
+    QCOMPARE(after.size(), expected.size());
+    for (int i = 0; i < after.size(); ++i) {
+        if (after[i] != expected[i])
+            QFAIL(qPrintable(QStringLiteral("byte %1 is %2, expected %3").arg(i)
+                                 .arg(quint8(after[i])).arg(quint8(expected[i]))));
+    }
+}
+
+QTEST_MAIN(TestFlagEditing)
 #include "test_flag_editing.moc"
