@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(
   g++ cmake make
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-liberation2 fonts-comic-neue
+  fonts-liberation fonts-comic-neue
+  # fuzzing: clang with libFuzzer and its sanitizer runtimes, and the symbolizer for readable reports
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

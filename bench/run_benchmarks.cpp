@@ -1,0 +1,264 @@
+// Measures loading and saving a save state against copying it, and the
+// editor's start-up time and peak memory against a bare Qt window, and prints
+// the figures beside their goals. It reports; it never fails on a slow machine.
+//
+//   run_benchmarks [file runs, default 200] [start-up runs, default 15]
+
+#include "savestate/field_map.h"
+#include "savestate/save_state_file.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kSaveStateSize = 272 * 1024;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double percentile90(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * 9 / 10)];
+}
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "benchmark cannot run: %s\n", what);
+    std::exit(2);
+}
+
+// Seeded random bytes whose boxed fields hold values a save accepts, so that
+// every save in the loop succeeds; code and flag bytes stay random.
+QByteArray validSaveState()
+{
+    std::mt19937 gen(272);
+    QByteArray bytes(kSaveStateSize, '\0');
+    for (char &b : bytes)
+        b = char(gen() & 0xFF);
+    savestate::FieldValues values = savestate::fieldsFromBytes(bytes);
+    for (std::size_t i = 0; i < savestate::kFieldCount; ++i) {
+        const savestate::Field &f = savestate::kFields[i];
+        if (f.min < f.max)
+            values[i] = savestate::storedValue(f, f.min + qint64(values[i]) % (f.max - f.min + 1));
+    }
+    savestate::putFields(bytes, values);
+    return bytes;
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes, bool sync)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        fail("cannot write a file in the temporary folder");
+    if (sync && ::fdatasync(file.handle()) != 0)
+        fail("cannot sync a file in the temporary folder");
+}
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read a file in the temporary folder");
+    return file.readAll();
+}
+
+// Milliseconds of each of `runs` calls of `step`; `prepare` runs untimed before each.
+std::vector<double> timeRuns(int runs, const std::function<void()> &step, const std::function<void()> &prepare = {})
+{
+    std::vector<double> ms;
+    ms.reserve(std::size_t(runs));
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        timer.start();
+        step();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return ms;
+}
+
+struct Row {
+    const char *what;
+    std::vector<double> ms;
+};
+
+void fileAccess(int runs)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail("no temporary folder");
+    const QString state = dir.filePath(QStringLiteral("bench.zs1"));
+    const QString copy = dir.filePath(QStringLiteral("copy.zs1"));
+    writeWhole(state, validSaveState(), false);
+
+    const savestate::ReadResult first = savestate::readFields(state);
+    if (!first.ok())
+        fail(qPrintable(first.error));
+    // Saving alternates two value sets, so every save really changes the file.
+    savestate::FieldValues other = first.values;
+    other[0] ^= 1;
+    int saves = 0;
+
+    const std::vector<Row> rows{
+        {"load (readFields)", timeRuns(runs, [&] {
+             if (!savestate::readFields(state).ok())
+                 fail("a load failed");
+         })},
+        {"save (writeFields)", timeRuns(runs, [&] {
+             if (!savestate::writeFields(state, ++saves % 2 ? other : first.values).isEmpty())
+                 fail("a save failed");
+         })},
+        {"copy (QFile::copy)", timeRuns(
+             runs, [&] {
+                 if (!QFile::copy(state, copy))
+                     fail("a copy failed");
+             },
+             [&] { QFile::remove(copy); })},
+        {"copy (read + write)", timeRuns(
+             runs, [&] { writeWhole(copy, readWhole(state), false); }, [&] { QFile::remove(copy); })},
+        {"copy (read + write + fdatasync)", timeRuns(
+             runs, [&] { writeWhole(copy, readWhole(state), true); }, [&] { QFile::remove(copy); })},
+    };
+
+    const double copyMs = median(rows[2].ms);
+    std::printf("1. Loading and saving a %d KB save state, %d runs each, in %s\n", kSaveStateSize / 1024, runs,
+                qPrintable(QDir::toNativeSeparators(QDir::tempPath())));
+    std::printf("   %-34s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "goal: < 2 ms and <= 3 x copy");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double m = median(rows[i].ms);
+        const double ratio = m / copyMs;
+        const char *verdict = i >= 2 ? "(yardstick)" : (m < 2.0 && ratio <= 3.0 ? "met" : "MISSED");
+        std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx   %s\n", rows[i].what, m, percentile90(rows[i].ms), ratio,
+                    verdict);
+    }
+    std::printf("   (a save writes a new file, syncs it to disk and renames it over the old one)\n\n");
+}
+
+struct StartUp {
+    double shownMs;   // from spawning the process to its first painted frame
+    double exitMs;    // from spawning to the end of the process
+    double maxRssKb;  // peak resident memory of the process
+};
+
+double nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+StartUp startOnce(const std::string &program)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        fail("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    const double start = nowNs();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+        fail("cannot start a start-up program");
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    std::string printed;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, std::size_t(n));
+    ::close(out[0]);
+
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        fail("lost a start-up program");
+    const double end = nowNs();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || printed.empty())
+        fail("a start-up program did not show its window and exit cleanly");
+    return {(std::strtod(printed.c_str(), nullptr) - start) / 1e6, (end - start) / 1e6, double(usage.ru_maxrss)};
+}
+
+void startUp(int runs)
+{
+    // The bench, not the editor, picks the platform: no display is needed.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string editor = THALORIM_BENCH_EDITOR_WINDOW;
+    const std::string bare = THALORIM_BENCH_BARE_WINDOW;
+    startOnce(editor);  // untimed: loads the libraries and fonts into the page cache
+    startOnce(bare);
+
+    std::vector<double> editorShown, bareShown, editorExit, bareExit, editorRss, bareRss;
+    for (int i = 0; i < runs; ++i) {
+        // Interleaved, so that a slow moment of the machine hits both alike.
+        const StartUp e = startOnce(editor);
+        const StartUp b = startOnce(bare);
+        editorShown.push_back(e.shownMs);
+        bareShown.push_back(b.shownMs);
+        editorExit.push_back(e.exitMs);
+        bareExit.push_back(b.exitMs);
+        editorRss.push_back(e.maxRssKb);
+        bareRss.push_back(b.maxRssKb);
+    }
+
+    const double shownRatio = median(editorShown) / median(bareShown);
+    std::printf("2. Start-up to the main window shown, %d fresh processes each, QT_QPA_PLATFORM=%s\n", runs,
+                std::getenv("QT_QPA_PLATFORM"));
+    std::printf("   %-34s %10s %10s %12s\n", "", "median", "p90", "to exit");
+    std::printf("   %-34s %7.1f ms %7.1f ms %9.1f ms\n", "editor (frmThalorim)", median(editorShown),
+                percentile90(editorShown), median(editorExit));
+    std::printf("   %-34s %7.1f ms %7.1f ms %9.1f ms\n", "bare QMainWindow with a menu bar", median(bareShown),
+                percentile90(bareShown), median(bareExit));
+    std::printf("   %-34s %9.2fx %24s   goal: <= 1.20 x   %s\n\n", "editor / bare", shownRatio, "",
+                shownRatio <= 1.20 ? "met" : "MISSED");
+
+    const double rssRatio = median(editorRss) / median(bareRss);
+    std::printf("3. Peak memory (max RSS) of the same processes\n");
+    std::printf("   %-34s %7.1f MB\n", "editor (frmThalorim)", median(editorRss) / 1024);
+    std::printf("   %-34s %7.1f MB\n", "bare QMainWindow with a menu bar", median(bareRss) / 1024);
+    std::printf("   %-34s %9.2fx   goal: <= 1.15 x   %s\n", "editor / bare", rssRatio,
+                rssRatio <= 1.15 ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int fileRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int startRuns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    std::printf("Thalorim editor benchmarks (Qt %s, %s build)\n\n", qVersion(), THALORIM_BENCH_BUILD_TYPE);
+    fileAccess(fileRuns);
+    startUp(startRuns);
+    return 0;
+}
