@@ -17,12 +17,12 @@ QFont face(const char *family, qreal points)
 
 QFont standard()
 {
-    return face("Liberation Sans", 8.25);
+    return face("Liberation Sans Narrow", 8.25);
 }
 
 QFont large()
 {
-    return face("Liberation Sans", 9.75);
+    return face("Liberation Sans Narrow", 9.75);
 }
 
 QFont signature()

@@ -6,8 +6,8 @@ class QFont;
 
 namespace fonts {
 
-// Every element without a font of its own: Liberation Sans 8.25 pt, which
-// keeps the widths of the classic sans-serif.
+// Every element without a font of its own: Liberation Sans Narrow 8.25 pt,
+// a plain sans narrow enough that every caption fits the box it was sized for.
 QFont standard();
 // The two centred texts of the "General" page: the same face at 9.75 pt.
 QFont large();

@@ -38,7 +38,7 @@ public:
 };
 
 constexpr int kWindowLevel = -1;  // not on a page
-const QString kStandardFace = QStringLiteral("Liberation Sans");
+const QString kStandardFace = QStringLiteral("Liberation Sans Narrow");
 
 QRect twips(int left, int top, int width, int height, const QWidget *widget)
 {
@@ -376,7 +376,7 @@ void TestLayout::elementsAsDesigned()
     QVERIFY(element->isEnabled());
 }
 
-// Every element of both windows in Liberation Sans 8.25 pt, left-aligned,
+// Every element of both windows in Liberation Sans Narrow 8.25 pt, left-aligned,
 // except the few that the design sets apart.
 void TestLayout::fontsAndAlignment()
 {
@@ -388,9 +388,9 @@ void TestLayout::fontsAndAlignment()
     };
     frmAbout *about = window_->aboutWindow();
     const Special specials[] = {
-        {window_.get(), "lblWelcome", "Liberation Sans", 9.75},
-        {window_.get(), "lblRead", "Liberation Sans", 9.75},
-        {about, "Label2", "Liberation Sans", 8.25},
+        {window_.get(), "lblWelcome", "Liberation Sans Narrow", 9.75},
+        {window_.get(), "lblRead", "Liberation Sans Narrow", 9.75},
+        {about, "Label2", "Liberation Sans Narrow", 8.25},
         {about, "lblSig", "Comic Neue", 12.0},
     };
 
@@ -482,16 +482,6 @@ void TestLayout::captionsFitTheirBoxes()
     const QString numbers = QStringLiteral("\"%1\" needs %2 x %3 px, has %4 x %5")
                                 .arg(text).arg(width).arg(height).arg(area.width()).arg(area.height());
 
-    // Liberation Sans sets these up to a pixel wider than the design's face
-    // did. Their labels are one line high, so they keep to one line; what is
-    // cut off is the colon's blank right side.
-    QEXPECT_FAIL("lblHP", "\"Hit Points:\" is 50.05 px wide in a 49-px label", Abort);
-    QEXPECT_FAIL("lblHP1", "\"Hit Points:\" is 50.05 px wide in a 49-px label", Abort);
-    QEXPECT_FAIL("lblMaxHP", "\"Max Hit Points:\" is 73.86 px wide in a 73-px label", Abort);
-    QEXPECT_FAIL("lblMaxHP1", "\"Max Hit Points:\" is 73.86 px wide in a 73-px label", Abort);
-    QEXPECT_FAIL("lblExp", "\"Experience:\" is 58.02 px wide in a 57-px label", Abort);
-    QEXPECT_FAIL("lblWhite", "\"White Magic Points:\" is 97.06 px wide in a 97-px label", Abort);
-    QEXPECT_FAIL("lblWhite1", "\"White Magic Points:\" is 97.06 px wide in a 97-px label", Abort);
     QVERIFY2(width <= area.width(), qPrintable(numbers));
     QVERIFY2(height <= area.height(), qPrintable(numbers));
 
