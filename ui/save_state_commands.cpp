@@ -33,8 +33,6 @@ std::size_t fieldIndex(const Field &field)
 void showListEntry(QComboBox *list, std::optional<int> index)
 {
     list->setCurrentIndex(index.value_or(-1));
-    // Also when the index did not change: the user may have typed over the entry.
-    list->setEditText(index ? list->itemText(*index) : QString());
 }
 
 } // namespace

@@ -49,6 +49,7 @@ private slots:
     void listTextsBecomeCodes_data();
     void listTextsBecomeCodes();
     void codeOutsideTableClearsListAndIsKept();
+    void loadShowsEntryOverTypedText();
     void cancelBeforeAnyLoad();
     void cancelAfterLoadKeepsEdits();
     void secondFileBecomesSaveTarget();
@@ -462,6 +463,19 @@ void TestLoadSave::codeOutsideTableClearsListAndIsKept()
     save();
     QCOMPARE(dialogs_->messages(), QStringList{kSaved});
     QCOMPARE(fixture::readFile(path), second);
+}
+
+void TestLoadSave::loadShowsEntryOverTypedText()
+{
+    QByteArray bytes = fixture::validSaveState(47);
+    putLE(bytes, 7364, 1, 35);
+    const QString path = writeImage("state.zst", bytes);
+    load(path);
+    list("cboWeapon(1)")->setEditText("Axx");
+
+    load(path);
+    QCOMPARE(list("cboWeapon(1)")->currentIndex(), 3);
+    QCOMPARE(list("cboWeapon(1)")->currentText(), QStringLiteral("Axe"));
 }
 
 void TestLoadSave::cancelBeforeAnyLoad()
