@@ -50,6 +50,7 @@ frmThalorim::frmThalorim(std::unique_ptr<DialogSeam> dialogs, QWidget *parent)
     createMenus();
     createPages();
     connectHandlers();
+    acceptFileDrops();
     fixClientArea(this, 5610, 5325, 3330, 2610);
 
     Form_Load();

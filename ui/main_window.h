@@ -40,6 +40,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Building the window, in order.
@@ -52,6 +53,7 @@ private:
     void createItems2Page(QWidget *page);
     void createMagicPage(QWidget *page);
     void connectHandlers();
+    void acceptFileDrops();
     // Places an element in twips from the top-left of its container.
     void place(QWidget *element, int left, int top, int width, int height) const;
 
@@ -60,6 +62,8 @@ private:
 
     // Loading.
     void mnuFileLoad_Click();
+    // Loads a file the user confirmed, by the dialog or by dropping it on the window.
+    void loadChosenFile(const QString &path);
     bool LoadSaveState(const QString &path);
     void SelectWeaponEntries();
     void SelectItemEntries();

@@ -71,9 +71,14 @@ void frmThalorim::mnuFileLoad_Click()
             dialogs_->showMessage(kPleaseLoad);
         return;
     }
+    loadChosenFile(*chosen);
+}
+
+void frmThalorim::loadChosenFile(const QString &path)
+{
     // A file that cannot be loaded leaves the window describing the previous one.
-    if (LoadSaveState(*chosen))
-        state_.SaveStatePath = *chosen;
+    if (LoadSaveState(path))
+        state_.SaveStatePath = path;
 }
 
 bool frmThalorim::LoadSaveState(const QString &path)

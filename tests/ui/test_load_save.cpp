@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +59,10 @@ private slots:
     void unreadableFileChangesNothing();
     void saveIntoUnwritableFileIsRefused_data();
     void saveIntoUnwritableFileIsRefused();
+    void droppedFileLoadsAsConfirmed_data();
+    void droppedFileLoadsAsConfirmed();
+    void otherDragsAreNotTaken_data();
+    void otherDragsAreNotTaken();
 
 private:
     template <typename T>
@@ -71,6 +77,8 @@ private:
     QComboBox *list(const QString &name) const { return element<QComboBox>(name); }
 
     void load(const std::optional<QString> &path);
+    // Drags the data over a widget of the window and drops it; true when the drag was accepted.
+    bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
     void save();
     // Every box text and list text of the window, for "nothing changed" checks.
     QStringList snapshot() const;
@@ -101,6 +109,25 @@ void TestLoadSave::load(const std::optional<QString> &path)
 {
     dialogs_->files.append(path);
     element<QAction>("mnuFileLoad")->trigger();
+}
+
+bool TestLoadSave::drop(const QString &target, const QList<QUrl> &urls, const QString &text)
+{
+    QWidget *widget = target.isEmpty() ? window_.get() : element<QWidget>(target);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        widget = combo->lineEdit();
+    QMimeData mime;
+    mime.setUrls(urls);
+    if (!text.isEmpty())
+        mime.setText(text);
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &dropped);
+    return dropped.isAccepted();
 }
 
 void TestLoadSave::save()
@@ -606,6 +633,53 @@ void TestLoadSave::saveIntoUnwritableFileIsRefused()
         QVERIFY2(!QFile::exists(path), "a save created the vanished file");
     else
         QVERIFY2(fixture::readFile(path) == onDisk, "a refused save changed the file");
+}
+
+void TestLoadSave::droppedFileLoadsAsConfirmed_data()
+{
+    QTest::addColumn<QString>("target");  // empty: the window itself
+    QTest::newRow("window") << "";
+    QTest::newRow("label") << "lblMoney";
+    QTest::newRow("text box") << "txtMoney";
+    QTest::newRow("list") << "cboWeapon(0)";
+}
+
+void TestLoadSave::droppedFileLoadsAsConfirmed()
+{
+    QFETCH(QString, target);
+
+    QByteArray bytes = fixture::validSaveState(67);
+    putLE(bytes, 6807, 4, 4242);
+    const QString path = writeImage("dropped.zst", bytes);
+    QVERIFY(drop(target, {QUrl::fromLocalFile(path)}, path));
+    QCOMPARE(window_->state().SaveStatePath, path);
+    QCOMPARE(box("txtMoney")->text(), QStringLiteral("4242"));
+    QVERIFY(dialogs_->shown.isEmpty());
+
+    // The same rules as File > Load: a short file is refused with its message and changes nothing.
+    const QString shortPath = writeImage("short.zst", bytes.left(100));
+    QVERIFY(drop(target, {QUrl::fromLocalFile(shortPath)}));
+    QCOMPARE(dialogs_->messages().size(), 1);
+    QVERIFY(dialogs_->messages().first().contains(QDir::toNativeSeparators(shortPath)));
+    QCOMPARE(window_->state().SaveStatePath, path);
+    QCOMPARE(box("txtMoney")->text(), QStringLiteral("4242"));
+}
+
+void TestLoadSave::otherDragsAreNotTaken_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    const QString a = QStringLiteral("/tmp/a.zst");
+    QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile("/tmp/b.zst")};
+    QTest::newRow("remote address") << QList<QUrl>{QUrl("https://example.org/a.zst")};
+    QTest::newRow("plain text") << QList<QUrl>{};
+}
+
+void TestLoadSave::otherDragsAreNotTaken()
+{
+    QFETCH(QList<QUrl>, urls);
+    drop(QString(), urls, urls.isEmpty() ? QStringLiteral("hello") : QString());
+    QVERIFY(window_->state().SaveStatePath.isEmpty());
+    QVERIFY(dialogs_->shown.isEmpty());
 }
 
 QTEST_MAIN(TestLoadSave)

@@ -1,0 +1,61 @@
+// A save state dragged from a file manager onto the main window loads as if
+// the user had confirmed it in File > Load.
+
+#include "ui/main_window.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <optional>
+
+namespace {
+
+// The one local file a drag carries, or nothing for anything else.
+std::optional<QString> draggedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return std::nullopt;
+    return urls.first().toLocalFile();
+}
+
+} // namespace
+
+void frmThalorim::acceptFileDrops()
+{
+    setAcceptDrops(true);
+    // Text boxes take drops themselves and would paste the file's address;
+    // a file dropped anywhere on the window must load instead.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool frmThalorim::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!draggedFile(drag->mimeData()))
+            break;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const std::optional<QString> path = draggedFile(drop->mimeData());
+        if (!path)
+            break;
+        drop->acceptProposedAction();
+        loadChosenFile(*path);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
