@@ -22,6 +22,7 @@
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QToolButton>
+#include <QAccessible>
 #include <QtTest>
 
 #include <memory>
@@ -525,6 +526,9 @@ void TestLayout::labelsNameTheirBoxes()
     QVERIFY(named);
     QVERIFY(named->buddy());
     QCOMPARE(named->buddy()->objectName(), box);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(named->buddy());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), named->text());
 }
 
 void TestLayout::focusRunsDownEachColumn_data()
