@@ -1,6 +1,5 @@
 // Starts the editor: one main window, and the event loop until it closes.
 
-#include "ui/dialog_seam.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

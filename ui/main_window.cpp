@@ -141,6 +141,3 @@ void frmThalorim::mnuExit_Click()
     // closeEvent closes the About window first, exactly as the close box does.
     close();
 }
-
-// The meta-object code needs DialogSeam complete, which the header only declares.
-#include "moc_main_window.cpp"

@@ -2,6 +2,8 @@
 // The main window: six pages of one save state's values, and the editor
 // state behind them.
 
+// Complete, not declared: the default argument of the constructor destroys a seam pointer.
+#include "ui/dialog_seam.h"
 #include "ui/editor_state.h"
 
 #include <QMainWindow>
@@ -14,7 +16,6 @@
 namespace savestate {
 struct Field;
 }
-class DialogSeam;
 class TabControl;
 class frmAbout;
 class QAction;
