@@ -3,8 +3,7 @@
 
 #include "savestate/field_map.h"
 #include "tests/support/save_state_fixture.h"
-#include "tests/support/scripted_dialogs.h"
-#include "ui/main_window.h"
+#include "tests/support/window_test.h"
 #include "ui/tab_control.h"
 
 #include <QAction>
@@ -39,7 +38,7 @@ enum { Special0, Special1, Spell0, Spell1, Spell2, Spell3, Weapon0, Weapon1, Arm
 } // namespace
 
 
-class TestFlagEditing final : public QObject {
+class TestFlagEditing final : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -62,38 +61,19 @@ private slots:
     void editsReachTheFileWithTheNextSave();
 
 private:
-    template <typename T>
-    T *element(const QString &name) const
-    {
-        T *found = window_->findChild<T *>(name);
-        if (!found)
-            qFatal("no element %s", qPrintable(name));
-        return found;
-    }
     QCheckBox *box(const QString &name) const { return element<QCheckBox>(name); }
     void goToPage(int page, std::optional<bool> answer);
     QString loadFixture(const QByteArray &bytes);
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    ScriptedDialogs *dialogs_ = nullptr;
-    std::unique_ptr<frmThalorim> window_;
 };
 
 void TestFlagEditing::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    dialogs_ = dialogs.get();
-    window_ = std::make_unique<frmThalorim>(std::move(dialogs));
+    openWindow();
 }
 
 void TestFlagEditing::cleanup()
 {
-    QVERIFY2(dialogs_->unexpected.isEmpty(), qPrintable(dialogs_->unexpected.join("; ")));
-    QVERIFY2(dialogs_->answers.isEmpty(), "a scripted answer was never asked for");
-    window_.reset();
-    dir_.reset();
+    closeWindow();
 }
 
 void TestFlagEditing::goToPage(int page, std::optional<bool> answer)
@@ -105,9 +85,8 @@ void TestFlagEditing::goToPage(int page, std::optional<bool> answer)
 
 QString TestFlagEditing::loadFixture(const QByteArray &bytes)
 {
-    const QString path = fixture::writeFile(dir_->path(), "state.zst", bytes);
-    dialogs_->files.append(path);
-    element<QAction>("mnuFileLoad")->trigger();
+    const QString path = writeImage("state.zst", bytes);
+    load(path);
     return path;
 }
 
@@ -342,7 +321,7 @@ void TestFlagEditing::allSpecialItemsAlwaysGivesEverything()
         QVERIFY(box(QStringLiteral("chkItem(%1)").arg(i))->isChecked());
         QVERIFY(box(QStringLiteral("chkItem1(%1)").arg(i))->isChecked());
     }
-    element<QPushButton>("cmdSave")->click();
+    save();
     QCOMPARE(getLE(fixture::readFile(path), 6841, 2), 0xFFFFu);
 }
 
@@ -378,7 +357,7 @@ void TestFlagEditing::editsReachTheFileWithTheNextSave()
     element<QPushButton>("cmdArmor")->click();
     QVERIFY2(fixture::readFile(path) == before, "a flag edit reached the file before saving");
 
-    element<QPushButton>("cmdSave")->click();
+    save();
     QCOMPARE(dialogs_->messages(), (QStringList{"Ok", "Saved, Happy Gaming!"}));
 
     QByteArray expected = before;

@@ -3,8 +3,7 @@
 
 #include "savestate/field_map.h"
 #include "tests/support/save_state_fixture.h"
-#include "tests/support/scripted_dialogs.h"
-#include "ui/main_window.h"
+#include "tests/support/window_test.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,7 +29,7 @@ const QString kPleaseLoad = QStringLiteral("Please load a file");
 
 } // namespace
 
-class TestLoadSave final : public QObject {
+class TestLoadSave final : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -65,50 +64,23 @@ private slots:
     void otherDragsAreNotTaken();
 
 private:
-    template <typename T>
-    T *element(const QString &name) const
-    {
-        T *found = window_->findChild<T *>(name);
-        if (!found)
-            qFatal("no element %s", qPrintable(name));
-        return found;
-    }
     QLineEdit *box(const QString &name) const { return element<QLineEdit>(name); }
     QComboBox *list(const QString &name) const { return element<QComboBox>(name); }
 
-    void load(const std::optional<QString> &path);
     // Drags the data over a widget of the window and drops it; true when the drag was accepted.
     bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
-    void save();
     // Every box text and list text of the window, for "nothing changed" checks.
     QStringList snapshot() const;
-    QString writeImage(const QString &name, const QByteArray &bytes) const;
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    ScriptedDialogs *dialogs_ = nullptr;
-    std::unique_ptr<frmThalorim> window_;
 };
 
 void TestLoadSave::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    dialogs_ = dialogs.get();
-    window_ = std::make_unique<frmThalorim>(std::move(dialogs));
+    openWindow();
 }
 
 void TestLoadSave::cleanup()
 {
-    QVERIFY2(dialogs_->unexpected.isEmpty(), qPrintable(dialogs_->unexpected.join("; ")));
-    window_.reset();
-    dir_.reset();
-}
-
-void TestLoadSave::load(const std::optional<QString> &path)
-{
-    dialogs_->files.append(path);
-    element<QAction>("mnuFileLoad")->trigger();
+    closeWindow();
 }
 
 bool TestLoadSave::drop(const QString &target, const QList<QUrl> &urls, const QString &text)
@@ -130,11 +102,6 @@ bool TestLoadSave::drop(const QString &target, const QList<QUrl> &urls, const QS
     return dropped.isAccepted();
 }
 
-void TestLoadSave::save()
-{
-    element<QPushButton>("cmdSave")->click();
-}
-
 QStringList TestLoadSave::snapshot() const
 {
     QStringList texts;
@@ -144,11 +111,6 @@ QStringList TestLoadSave::snapshot() const
         texts << c->objectName() + "=" + QString::number(c->currentIndex()) + ":" + c->currentText();
     texts.sort();
     return texts;
-}
-
-QString TestLoadSave::writeImage(const QString &name, const QByteArray &bytes) const
-{
-    return fixture::writeFile(dir_->path(), name, bytes);
 }
 
 void TestLoadSave::loadShowsEveryBoxAndCode_data()

@@ -1,0 +1,42 @@
+#include "tests/support/window_test.h"
+
+#include "tests/support/save_state_fixture.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QtTest>
+
+void WindowTest::openWindow()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs_ = dialogs.get();
+    window_ = std::make_unique<frmThalorim>(std::move(dialogs));
+}
+
+void WindowTest::closeWindow()
+{
+    const QStringList unexpected = dialogs_->unexpected;
+    const bool unusedAnswers = !dialogs_->answers.isEmpty() || !dialogs_->files.isEmpty();
+    window_.reset();
+    dir_.reset();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join("; ")));
+    QVERIFY2(!unusedAnswers, "a scripted answer was never asked for");
+}
+
+void WindowTest::load(const std::optional<QString> &path)
+{
+    dialogs_->files.append(path);
+    element<QAction>(QStringLiteral("mnuFileLoad"))->trigger();
+}
+
+void WindowTest::save()
+{
+    element<QPushButton>(QStringLiteral("cmdSave"))->click();
+}
+
+QString WindowTest::writeImage(const QString &name, const QByteArray &bytes) const
+{
+    return fixture::writeFile(dir_->path(), name, bytes);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Common ground of the tests that drive the main window through its own
+// menus and buttons: a scratch folder, scripted dialogs and a fresh window.
+
+#include "tests/support/scripted_dialogs.h"
+#include "ui/main_window.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+class WindowTest : public QObject {
+protected:
+    // Call from init() and cleanup().
+    void openWindow();
+    void closeWindow();
+
+    template <typename T>
+    T *element(const QString &name) const
+    {
+        T *found = window_->findChild<T *>(name);
+        if (!found)
+            qFatal("no element %s", qPrintable(name));
+        return found;
+    }
+
+    // File > Load, with the file dialog answered by path (nothing = Cancel).
+    void load(const std::optional<QString> &path);
+    // The Save button.
+    void save();
+    QString writeImage(const QString &name, const QByteArray &bytes) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    ScriptedDialogs *dialogs_ = nullptr;
+    std::unique_ptr<frmThalorim> window_;
+};
