@@ -160,7 +160,8 @@ void fileAccess(int runs)
         std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx   %s\n", rows[i].what, m, percentile90(rows[i].ms), ratio,
                     verdict);
     }
-    std::printf("   (a save writes a new file, syncs it to disk and renames it over the old one)\n\n");
+    std::printf("   x copy is against QFile::copy. A save writes a new file, syncs it to disk and renames it over\n"
+                "   the old one; the plain read + write copy skips the sync, the last row adds it.\n\n");
 }
 
 struct StartUp {
@@ -176,7 +177,8 @@ double nowNs()
     return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
 }
 
-StartUp startOnce(const std::string &program)
+// With `quiet`, the program's warnings are dropped: the untimed first run has shown them.
+StartUp startOnce(const std::string &program, bool quiet = true)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -185,6 +187,8 @@ StartUp startOnce(const std::string &program)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
     const double start = nowNs();
@@ -216,8 +220,8 @@ void startUp(int runs)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string editor = THALORIM_BENCH_EDITOR_WINDOW;
     const std::string bare = THALORIM_BENCH_BARE_WINDOW;
-    startOnce(editor);  // untimed: loads the libraries and fonts into the page cache
-    startOnce(bare);
+    startOnce(editor, false);  // untimed: loads the libraries and fonts into the page cache
+    startOnce(bare, false);
 
     std::vector<double> editorShown, bareShown, editorExit, bareExit, editorRss, bareRss;
     for (int i = 0; i < runs; ++i) {
@@ -255,6 +259,8 @@ void startUp(int runs)
 
 int main(int argc, char *argv[])
 {
+    // Line by line, so the figures stay in order with the start-up programs' own messages.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int fileRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int startRuns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     std::printf("Thalorim editor benchmarks (Qt %s, %s build)\n\n", qVersion(), THALORIM_BENCH_BUILD_TYPE);
