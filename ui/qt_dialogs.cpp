@@ -13,10 +13,8 @@ QString titleOrDefault(const QString &title)
 } // namespace
 
 QtDialogs::QtDialogs(QWidget *parent)
-    : parent_(parent), fileDialog_(new QFileDialog(parent))
+    : parent_(parent)
 {
-    fileDialog_->setFileMode(QFileDialog::ExistingFile);
-    fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
 }
 
 void QtDialogs::showMessage(const QString &text, const QString &title, Icon icon)
@@ -34,9 +32,15 @@ bool QtDialogs::askYesNo(const QString &text, const QString &title)
     return box.exec() == QMessageBox::Yes;
 }
 
-// The same dialog every time, so it opens on the file chosen last.
+// The same dialog every time, so it opens on the file chosen last. It is
+// made on first use: a file dialog costs the start-up threads and memory.
 std::optional<QString> QtDialogs::chooseFileToOpen()
 {
+    if (!fileDialog_) {
+        fileDialog_ = new QFileDialog(parent_);
+        fileDialog_->setFileMode(QFileDialog::ExistingFile);
+        fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    }
     if (fileDialog_->exec() != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog_->selectedFiles().constFirst();

@@ -16,5 +16,5 @@ public:
 
 private:
     QWidget *parent_;
-    QFileDialog *fileDialog_;  // one for the window's life, so it remembers the last file
+    QFileDialog *fileDialog_ = nullptr;  // once made, kept for the window's life: it remembers the last file
 };

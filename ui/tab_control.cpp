@@ -61,7 +61,6 @@ QWidget *TabControl::addPage(const QString &caption)
     page->setVisible(false);
     pages_.append(page);
     tabBar_->addTab(caption);
-    updateMask(page);
     return page;
 }
 
@@ -121,8 +120,10 @@ bool TabControl::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
-        if (pages_.contains(widget->parentWidget()))
-            updateMask(widget->parentWidget());
+        // A hidden page gets its mask when it is shown; building the window
+        // moves every element once, and each mask costs a region walk.
+        if (QWidget *page = widget->parentWidget(); pages_.contains(page) && page->isVisible())
+            updateMask(page);
         break;
     default:
         break;
@@ -170,7 +171,8 @@ void TabControl::layOutChildren()
     tabBar_->setGeometry(0, 0, width(), tabRowHeight_);
     for (QWidget *page : qAsConst(pages_)) {
         page->setGeometry(rect());
-        updateMask(page);
+        if (page->isVisible())
+            updateMask(page);
     }
 }
 
