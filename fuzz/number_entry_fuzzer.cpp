@@ -20,21 +20,6 @@ using namespace savestate;
 
 namespace {
 
-bool hasBox(Owner owner)
-{
-    switch (owner) {
-    case Owner::txtMoney:
-    case Owner::Experience:
-    case Owner::txtHP:
-    case Owner::txtMP:
-    case Owner::txtStat:
-    case Owner::txtQty:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 bool onlyNumberCharacters(const QString &text)

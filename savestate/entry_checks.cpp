@@ -9,21 +9,6 @@ namespace savestate {
 
 namespace {
 
-bool hasBox(Owner owner)
-{
-    switch (owner) {
-    case Owner::txtMoney:
-    case Owner::Experience:
-    case Owner::txtHP:
-    case Owner::txtMP:
-    case Owner::txtStat:
-    case Owner::txtQty:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // One message per group of boxes, as the save has always worded them.
 QString overBoundMessage(Owner owner)
 {
@@ -53,6 +38,21 @@ QString nameAt(const QStringList &names, int index)
 }
 
 } // namespace
+
+bool hasBox(Owner owner)
+{
+    switch (owner) {
+    case Owner::txtMoney:
+    case Owner::Experience:
+    case Owner::txtHP:
+    case Owner::txtMP:
+    case Owner::txtStat:
+    case Owner::txtQty:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString boxName(const Field &field)
 {

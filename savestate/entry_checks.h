@@ -13,6 +13,9 @@ struct EntryCheck {
     bool accepted() const { return refusal.isEmpty(); }
 };
 
+// Whether the user types the field's value into a box, which saving checks.
+bool hasBox(Owner owner);
+
 // Checks the text of the box that owns `field` against what the field can hold
 // and what saving accepts. Fields without a box (codes, flags) take no text:
 // they are not checked, and the result is an accepted 0.
