@@ -52,6 +52,18 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+QString firstDifference(const QByteArray &actual, const QByteArray &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("the file is %1 bytes long, expected %2").arg(actual.size()).arg(expected.size());
+    for (int i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i])
+            return QStringLiteral("byte %1 is %2, expected %3")
+                .arg(i).arg(quint8(actual[i])).arg(quint8(expected[i]));
+    }
+    return {};
+}
+
 void putLE(QByteArray &bytes, int offset, int width, quint32 value)
 {
     for (int i = 0; i < width; ++i)

@@ -364,13 +364,8 @@ void TestFlagEditing::editsReachTheFileWithTheNextSave()
     putLE(expected, 7243, 2, 0x0010);
     putLE(expected, 7371, 2, 0x0001);
     putLE(expected, 7240, 3, 0xFFFFFF);
-    const QByteArray after = fixture::readFile(path);
-    QCOMPARE(after.size(), expected.size());
-    for (int i = 0; i < after.size(); ++i) {
-        if (after[i] != expected[i])
-            QFAIL(qPrintable(QStringLiteral("byte %1 is %2, expected %3").arg(i)
-                                 .arg(quint8(after[i])).arg(quint8(expected[i]))));
-    }
+    const QString difference = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_MAIN(TestFlagEditing)

@@ -286,13 +286,8 @@ void TestLoadSave::editedRoundTripMatchesExpectedImage()
     putLE(expected, 7349, 1, 1);
     putLE(expected, 7364, 1, 35);
     putLE(expected, 6835, 1, 19);
-    const QByteArray after = fixture::readFile(path);
-    QCOMPARE(after.size(), before.size());
-    for (int i = 0; i < after.size(); ++i) {
-        if (after[i] != expected[i])
-            QFAIL(qPrintable(QStringLiteral("byte %1 is %2, expected %3").arg(i)
-                                 .arg(quint8(after[i])).arg(quint8(expected[i]))));
-    }
+    const QString difference = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(window_->state().WeaponCode[1], quint8(35));
     QCOMPARE(window_->state().Experience, 5000);
 }
