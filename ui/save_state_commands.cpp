@@ -28,13 +28,6 @@ std::size_t fieldIndex(const Field &field)
     return static_cast<std::size_t>(&field - savestate::kFields.data());
 }
 
-// Shows the entry of a list, or clears the list when the code has none, so
-// that the list never shows a name left over from an earlier file.
-void showListEntry(QComboBox *list, std::optional<int> index)
-{
-    list->setCurrentIndex(index.value_or(-1));
-}
-
 } // namespace
 
 QLineEdit *frmThalorim::boxOf(const Field &field) const
@@ -103,17 +96,19 @@ bool frmThalorim::LoadSaveState(const QString &path)
     return true;
 }
 
+// A code outside its table clears the list, so that it never shows a name
+// left over from an earlier file and a save writes back the code read.
 void frmThalorim::SelectWeaponEntries()
 {
     for (std::size_t i = 0; i < cboWeapon.size(); ++i)
-        showListEntry(cboWeapon[i], savestate::weaponListIndex(state_.WeaponCode[i]));
+        cboWeapon[i]->setCurrentIndex(savestate::weaponListIndex(state_.WeaponCode[i]).value_or(-1));
     SelectItemEntries();
 }
 
 void frmThalorim::SelectItemEntries()
 {
     for (std::size_t i = 0; i < cboItem.size(); ++i)
-        showListEntry(cboItem[i], savestate::itemListIndex(state_.ItemCode[i]));
+        cboItem[i]->setCurrentIndex(savestate::itemListIndex(state_.ItemCode[i]).value_or(-1));
 }
 
 void frmThalorim::cmdSave_Click()
