@@ -6,6 +6,7 @@
 
 #include "savestate/field_map.h"
 #include "ui/dialog_seam.h"
+#include "ui/messages.h"
 #include "ui/tab_control.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@ const QString kSpecialPrompt =
     QStringLiteral("Do you want to edit the Special Items? It will overwrite current items.");
 const QString kMagicPrompt =
     QStringLiteral("Do you want to edit the Magic?  It will overwrite current Magic.");
-const QString kPleaseLoad = QStringLiteral("Please load a file");
 const QString kOk = QStringLiteral("Ok");
 
 // Sets or clears the bit outright: a box whose state disagrees with its bit
@@ -84,7 +84,7 @@ void frmThalorim::chkMagic1_Click(int Index)
 void frmThalorim::grant(const std::function<void()> &give)
 {
     if (state_.SaveStatePath.isEmpty()) {
-        dialogs_->showMessage(kPleaseLoad);
+        dialogs_->showMessage(QString::fromLatin1(kPleaseLoadFile));
         return;
     }
     give();

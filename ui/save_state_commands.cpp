@@ -7,6 +7,7 @@
 #include "savestate/field_map.h"
 #include "savestate/save_state_file.h"
 #include "ui/dialog_seam.h"
+#include "ui/messages.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,7 +19,6 @@ using savestate::Owner;
 
 namespace {
 
-const QString kPleaseLoad = QStringLiteral("Please load a file");
 const QString kSaved = QStringLiteral("Saved, Happy Gaming!");
 // The experience box shows this until the user types a value of their own.
 const QString kEnterAmount = QStringLiteral("Enter amount");
@@ -61,7 +61,7 @@ void frmThalorim::mnuFileLoad_Click()
     if (!chosen || chosen->isEmpty()) {
         // Cancelling after a load must not read the file again over unsaved edits.
         if (state_.SaveStatePath.isEmpty())
-            dialogs_->showMessage(kPleaseLoad);
+            dialogs_->showMessage(QString::fromLatin1(kPleaseLoadFile));
         return;
     }
     loadChosenFile(*chosen);
@@ -114,7 +114,7 @@ void frmThalorim::SelectItemEntries()
 void frmThalorim::cmdSave_Click()
 {
     if (state_.SaveStatePath.isEmpty()) {
-        dialogs_->showMessage(kPleaseLoad);
+        dialogs_->showMessage(QString::fromLatin1(kPleaseLoadFile));
         return;
     }
     WriteSaveState(state_.SaveStatePath);
