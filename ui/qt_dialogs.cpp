@@ -1,5 +1,9 @@
 #include "ui/qt_dialogs.h"
 
+#include "ui/fonts.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -8,6 +12,23 @@ namespace {
 QString titleOrDefault(const QString &title)
 {
     return title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title;
+}
+
+// A dialog is a window of its own and does not take its parent's font;
+// without this it would speak in the system font beside the window's.
+void useWindowFont(QWidget *dialog)
+{
+    dialog->setFont(fonts::standard());
+}
+
+// Enter on a name that the completion list offers closes the dialog but can
+// leave the list open over the main window, where it swallows the next click.
+void hideCompletionLists(const QFileDialog *dialog)
+{
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+        if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
+            list->hide();
+    }
 }
 
 } // namespace
@@ -21,6 +42,7 @@ void QtDialogs::showMessage(const QString &text, const QString &title, Icon icon
 {
     QMessageBox box(icon == Icon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     titleOrDefault(title), text, QMessageBox::Ok, parent_);
+    useWindowFont(&box);
     box.exec();
 }
 
@@ -28,6 +50,7 @@ bool QtDialogs::askYesNo(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, titleOrDefault(title), text,
                     QMessageBox::Yes | QMessageBox::No, parent_);
+    useWindowFont(&box);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -38,10 +61,16 @@ std::optional<QString> QtDialogs::chooseFileToOpen()
 {
     if (!fileDialog_) {
         fileDialog_ = new QFileDialog(parent_);
+        // Qt's own dialog on every desktop, never a platform theme's: only
+        // this one takes the window's font and lets its completion list be closed.
+        fileDialog_->setOption(QFileDialog::DontUseNativeDialog);
         fileDialog_->setFileMode(QFileDialog::ExistingFile);
         fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        useWindowFont(fileDialog_);
     }
-    if (fileDialog_->exec() != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
+    const int result = fileDialog_->exec();
+    hideCompletionLists(fileDialog_);
+    if (result != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog_->selectedFiles().constFirst();
 }
