@@ -21,14 +21,16 @@ void useWindowFont(QWidget *dialog)
     dialog->setFont(fonts::standard());
 }
 
-// Enter on a name that the completion list offers closes the dialog but can
-// leave the list open over the main window, where it swallows the next click.
-void hideCompletionLists(const QFileDialog *dialog)
+// The lists that complete what is typed into the dialog's name box. Each
+// is a window of its own, like the dialog.
+QList<QAbstractItemView *> completionLists(const QFileDialog *dialog)
 {
-    for (QCompleter *completer : dialog->findChildren<QCompleter *>()) {
-        if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
-            list->hide();
+    QList<QAbstractItemView *> lists;
+    for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+        if (QAbstractItemView *list = completer->popup())
+            lists.append(list);
     }
+    return lists;
 }
 
 } // namespace
@@ -67,9 +69,14 @@ std::optional<QString> QtDialogs::chooseFileToOpen()
         fileDialog_->setFileMode(QFileDialog::ExistingFile);
         fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         useWindowFont(fileDialog_);
+        for (QAbstractItemView *list : completionLists(fileDialog_))
+            useWindowFont(list);
     }
     const int result = fileDialog_->exec();
-    hideCompletionLists(fileDialog_);
+    // Enter on a name that the completion list offers closes the dialog but can
+    // leave the list open over the main window, where it swallows the next click.
+    for (QAbstractItemView *list : completionLists(fileDialog_))
+        list->hide();
     if (result != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog_->selectedFiles().constFirst();
