@@ -7,7 +7,7 @@
 #   E2E_TIMEOUT seconds to wait for any one window or file (default 30)
 #   E2E_CASES   names of the cases to run (default all)
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 2
 
 editor=$(realpath "${EDITOR:-build/app/thalorim-editor}")
 timeout_s=${E2E_TIMEOUT:-30}
@@ -46,6 +46,15 @@ until grep -q '^[0-9]\+$' "$work/display" 2>/dev/null; do
   sleep 0.05
 done
 export DISPLAY=":$(head -n 1 "$work/display")"
+# The first client must not race the server's start either.
+until xdotool getmouselocation >/dev/null 2>&1; do
+  if ((SECONDS >= deadline)); then
+    echo "e2e: Xvfb on $DISPLAY took no client within ${timeout_s}s:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 2
+  fi
+  sleep 0.05
+done
 # No window manager: the X server gives the keyboard to the window we focus,
 # the way a click-to-focus desktop would, and windows stay where Qt puts them.
 export QT_QPA_PLATFORM=xcb
@@ -160,6 +169,7 @@ stop_editor() {
 }
 
 geometry() {  # prints x y width height
+  # shellcheck disable=SC2034  # getwindowgeometry sets all six
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdo getwindowgeometry --shell "$1")"
   echo "$X $Y $WIDTH $HEIGHT"
@@ -204,9 +214,9 @@ main_answers() {
 # Reads the title and text of a message box: its text is selected and copied
 # to the clipboard, which a stand-in held before, so an old text cannot pass.
 read_box() {  # read_box WINDOW -> $box_title $box_text
-  local x y w h marker="stand-in $RANDOM$RANDOM"
+  local x y w marker="stand-in $RANDOM$RANDOM"
   box_title=$(xdotool getwindowname "$1")
-  read -r x y w h < <(geometry "$1")
+  read -r x y w _ < <(geometry "$1")
   printf '%s' "$marker" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
   stand_in=$!
   poll "the clipboard stand-in did not take the clipboard" clipboard_is "$marker"
@@ -214,7 +224,7 @@ read_box() {  # read_box WINDOW -> $box_title $box_text
   # The text's first line lies in the top row of the box.
   click_at $((x + w / 2)) $((y + 17))
   keys ctrl+a ctrl+c
-  poll "the text of box \"$box_title\" was not copied" eval '! clipboard_is "$marker"'
+  poll "the text of box \"$box_title\" was not copied" clipboard_is_not "$marker"
   box_text=$(xclip -o -selection clipboard)
   # The stand-in ends once the editor took the clipboard from it.
   poll "the clipboard stand-in did not end" eval "! kill -0 $stand_in 2>/dev/null"
@@ -222,6 +232,7 @@ read_box() {  # read_box WINDOW -> $box_title $box_text
   stand_in=
 }
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+clipboard_is_not() { ! clipboard_is "$1"; }
 
 # Waits for the one box the last step should show, checks what it says and
 # answers it with a key.
@@ -407,11 +418,10 @@ for name in "${cases[@]}"; do
   case_dir="$work/$name"
   mkdir "$case_dir"
   save="$case_dir/game.zs1"
-  (
+  if (
     trap stop_editor EXIT
     "case_$name"
-  )
-  if [ $? -eq 0 ]; then
+  ); then
     echo "PASS $name"
     passed=$((passed + 1))
   else
