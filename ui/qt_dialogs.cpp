@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -21,16 +22,30 @@ void useWindowFont(QWidget *dialog)
     dialog->setFont(fonts::standard());
 }
 
-// The lists that complete what is typed into the dialog's name box. Each
-// is a window of its own, like the dialog.
-QList<QAbstractItemView *> completionLists(const QFileDialog *dialog)
+// The name boxes of the dialog that complete what is typed, each with a list
+// that is a window of its own, like the dialog.
+QList<QLineEdit *> completingBoxes(const QFileDialog *dialog)
 {
-    QList<QAbstractItemView *> lists;
-    for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {
-        if (QAbstractItemView *list = completer->popup())
-            lists.append(list);
+    QList<QLineEdit *> boxes;
+    for (QLineEdit *box : dialog->findChildren<QLineEdit *>()) {
+        if (box->completer())
+            boxes.append(box);
     }
-    return lists;
+    return boxes;
+}
+
+// Names are completed only while the dialog is shown. The list can open late,
+// once the folder of a typed name has been read; after Enter closed the dialog
+// it would stay over the main window and swallow the next click. A completer
+// without a box opens no list.
+void completeWhileShown(const QFileDialog *dialog, bool shown)
+{
+    for (QLineEdit *box : completingBoxes(dialog)) {
+        QCompleter *completer = box->completer();
+        completer->setWidget(shown ? box : nullptr);
+        if (!shown)
+            completer->popup()->hide();
+    }
 }
 
 } // namespace
@@ -69,14 +84,12 @@ std::optional<QString> QtDialogs::chooseFileToOpen()
         fileDialog_->setFileMode(QFileDialog::ExistingFile);
         fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         useWindowFont(fileDialog_);
-        for (QAbstractItemView *list : completionLists(fileDialog_))
-            useWindowFont(list);
+        for (QLineEdit *box : completingBoxes(fileDialog_))
+            useWindowFont(box->completer()->popup());
     }
+    completeWhileShown(fileDialog_, true);
     const int result = fileDialog_->exec();
-    // Enter on a name that the completion list offers closes the dialog but can
-    // leave the list open over the main window, where it swallows the next click.
-    for (QAbstractItemView *list : completionLists(fileDialog_))
-        list->hide();
+    completeWhileShown(fileDialog_, false);
     if (result != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog_->selectedFiles().constFirst();
