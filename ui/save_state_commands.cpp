@@ -127,8 +127,11 @@ void frmThalorim::mnuSave_Click()
 
 void frmThalorim::WriteSaveState(const QString &path)
 {
-    if (const QString refusal = savestate::checkSaveTarget(path); !refusal.isEmpty()) {
-        dialogs_->showMessage(refusal);
+    // Open and locked from here to the end of the save, so that the bytes
+    // between the fields are taken as they are when the fields are written.
+    savestate::SaveTarget target(path);
+    if (!target.refusal().isEmpty()) {
+        dialogs_->showMessage(target.refusal());
         return;
     }
 
@@ -185,7 +188,7 @@ void frmThalorim::WriteSaveState(const QString &path)
             values[i] = savestate::storedValue(field, shown[i]);
     }
 
-    if (const QString failure = savestate::writeFields(path, values); !failure.isEmpty()) {
+    if (const QString failure = target.write(values); !failure.isEmpty()) {
         dialogs_->showMessage(failure);
         return;
     }
