@@ -15,25 +15,13 @@ using namespace savestate;
 
 Q_DECLARE_METATYPE(savestate::Owner)
 
+using fixture::valuesIn;
+using fixture::withFieldsOf;
+
 namespace {
 
 std::size_t rowOf(const Field &field) { return std::size_t(&field - kFields.data()); }
 
-// The image with every field's bytes taken from `source`.
-QByteArray withFieldsOf(QByteArray image, const QByteArray &source)
-{
-    for (const Field &f : kFields)
-        fixture::putLE(image, f.offset, f.width, fixture::getLE(source, f.offset, f.width));
-    return image;
-}
-
-FieldValues valuesIn(const QByteArray &image)
-{
-    FieldValues values{};
-    for (const Field &f : kFields)
-        values[rowOf(f)] = fixture::getLE(image, f.offset, f.width);
-    return values;
-}
 
 // Owner, group and other bits as the octal mode a user would write.
 int modeOf(const QString &path)
