@@ -1,0 +1,81 @@
+// Saves through the window that the system cuts short: under a file-size
+// limit, or while another program holds the file. The file stays as it was,
+// and the message says why; never "Saved, Happy Gaming!".
+
+#include "savestate/field_map.h"
+#include "tests/support/save_state_fixture.h"
+#include "tests/support/window_test.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+class TestSaveSafety final : public WindowTest {
+    Q_OBJECT
+
+private slots:
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
+
+    void failedSaveIsReportedAndChangesNothing_data();
+    void failedSaveIsReportedAndChangesNothing();
+};
+
+void TestSaveSafety::failedSaveIsReportedAndChangesNothing_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("problem");
+    const QString tooLarge = QStringLiteral("the file reaches beyond the file-size limit this program runs under");
+    const QString inUse = QStringLiteral("another program is using the file; close it there and try again");
+    QTest::newRow("7,381 bytes, file-size limit") << savestate::kMinimumFileSize << "limit" << tooLarge;
+    QTest::newRow("272 KB, file-size limit") << fixture::kSaveStateSize << "limit" << tooLarge;
+    QTest::newRow("7,381 bytes, locked by another program") << savestate::kMinimumFileSize << "flock" << inUse;
+    QTest::newRow("272 KB, locked by another program") << fixture::kSaveStateSize << "flock" << inUse;
+}
+
+void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
+{
+    QFETCH(int, size);
+    QFETCH(QString, cause);
+    QFETCH(QString, problem);
+    const QByteArray before = fixture::validSaveState(81).left(size);
+    const QString path = writeImage(QStringLiteral("state.zst"), before);
+    load(path);
+    QVERIFY2(dialogs_->messages().isEmpty(), qPrintable(dialogs_->messages().join("; ")));
+    element<QLineEdit>(QStringLiteral("txtMoney"))->setText(QStringLiteral("1234"));
+
+    if (cause == QLatin1String("limit")) {
+        // Only around the save: the limit binds the whole test process.
+        rlimit old{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        save();
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &old) == 0);
+    } else {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (locked)
+            save();
+        ::close(fd);
+        QVERIFY2(locked, "cannot take the other program's lock");
+    }
+
+    const QString reason = QStringLiteral("Could not save \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem);
+    QCOMPARE(dialogs_->messages().size(), 1);
+    QVERIFY2(dialogs_->messages().first().startsWith(reason), qPrintable(dialogs_->messages().first()));
+    const QString differ = fixture::firstDifference(fixture::readFile(path), before);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("state.zst")});
+}
+
+QTEST_MAIN(TestSaveSafety)
+#include "test_save_safety.moc"
