@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,10 +107,57 @@ std::vector<double> timeRuns(int runs, const std::function<void()> &step, const 
     return ms;
 }
 
+// Resident memory figures of this process from /proc/self/status, in KB; -1 if missing.
+long statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Sets the peak resident memory back to the current figure; false where the system cannot.
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush();
+}
+
 struct Row {
     const char *what;
     std::vector<double> ms;
+    long peakKb;  // how far the peak resident memory rose above the start; -1 unknown
 };
+
+Row measured(const char *what, int runs, const std::function<void()> &step, const std::function<void()> &prepare = {})
+{
+    const bool reset = resetPeak();
+    const long start = statusKb("VmRSS");
+    std::vector<double> ms = timeRuns(runs, step, prepare);
+    const long peak = statusKb("VmHWM");
+    return {what, std::move(ms), reset && start >= 0 && peak >= 0 ? std::max(0L, peak - start) : -1};
+}
+
+void printRow(const Row &row, double copyMs, const char *verdict)
+{
+    const double m = median(row.ms);
+    char peak[32] = "n/a";
+    if (row.peakKb >= 0)
+        std::snprintf(peak, sizeof peak, "%ld KB", row.peakKb);
+    std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx %10s   %s\n", row.what, m, percentile90(row.ms), m / copyMs, peak,
+                verdict);
+}
+
+long diskUseKb(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? long(st.st_blocks / 2) : -1;
+}
 
 void fileAccess(int runs)
 {
@@ -129,39 +177,69 @@ void fileAccess(int runs)
     int saves = 0;
 
     const std::vector<Row> rows{
-        {"load (readFields)", timeRuns(runs, [&] {
-             if (!savestate::readFields(state).ok())
-                 fail("a load failed");
-         })},
-        {"save (writeFields)", timeRuns(runs, [&] {
-             if (!savestate::writeFields(state, ++saves % 2 ? other : first.values).isEmpty())
-                 fail("a save failed");
-         })},
-        {"copy (QFile::copy)", timeRuns(
-             runs, [&] {
-                 if (!QFile::copy(state, copy))
-                     fail("a copy failed");
-             },
-             [&] { QFile::remove(copy); })},
-        {"copy (read + write)", timeRuns(
-             runs, [&] { writeWhole(copy, readWhole(state), false); }, [&] { QFile::remove(copy); })},
-        {"copy (read + write + fdatasync)", timeRuns(
-             runs, [&] { writeWhole(copy, readWhole(state), true); }, [&] { QFile::remove(copy); })},
+        measured("load (readFields)", runs, [&] {
+            if (!savestate::readFields(state).ok())
+                fail("a load failed");
+        }),
+        measured("save (writeFields)", runs, [&] {
+            if (!savestate::writeFields(state, ++saves % 2 ? other : first.values).isEmpty())
+                fail("a save failed");
+        }),
+        measured("copy (QFile::copy)", runs, [&] {
+                if (!QFile::copy(state, copy))
+                    fail("a copy failed");
+            },
+            [&] { QFile::remove(copy); }),
+        measured("copy (read + write)", runs, [&] { writeWhole(copy, readWhole(state), false); },
+                 [&] { QFile::remove(copy); }),
+        measured("copy (read + write + fdatasync)", runs, [&] { writeWhole(copy, readWhole(state), true); },
+                 [&] { QFile::remove(copy); }),
     };
 
     const double copyMs = median(rows[2].ms);
     std::printf("1. Loading and saving a %d KB save state, %d runs each, in %s\n", kSaveStateSize / 1024, runs,
                 qPrintable(QDir::toNativeSeparators(QDir::tempPath())));
-    std::printf("   %-34s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "goal: < 2 ms and <= 3 x copy");
+    std::printf("   %-34s %10s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "peak mem", "goal: < 2 ms and <= 3 x copy");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const double m = median(rows[i].ms);
-        const double ratio = m / copyMs;
-        const char *verdict = i >= 2 ? "(yardstick)" : (m < 2.0 && ratio <= 3.0 ? "met" : "MISSED");
-        std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx   %s\n", rows[i].what, m, percentile90(rows[i].ms), ratio,
-                    verdict);
+        printRow(rows[i], copyMs, i >= 2 ? "(yardstick)" : (m < 2.0 && m / copyMs <= 3.0 ? "met" : "MISSED"));
     }
-    std::printf("   x copy is against QFile::copy. A save writes a new file, syncs it to disk and renames it over\n"
-                "   the old one; the plain read + write copy skips the sync, the last row adds it.\n\n");
+    std::printf("   x copy is against QFile::copy; peak mem is how far the peak resident memory rose during the\n"
+                "   runs. A save reads and writes only the bytes the fields span, in place, and syncs them; the\n"
+                "   plain read + write copy skips the sync, the last row adds it.\n\n");
+
+    // The same load and save in a sparse file far larger than memory: time and memory must not grow with it.
+    const QString huge = dir.filePath(QStringLiteral("huge.zs1"));
+    {
+        QFile file(huge);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(4) << 30))
+            fail("cannot make a 4 GB sparse file in the temporary folder");
+    }
+    const long diskBefore = diskUseKb(huge);
+    const savestate::ReadResult hugeFirst = savestate::readFields(huge);
+    if (!hugeFirst.ok())
+        fail(qPrintable(hugeFirst.error));
+    savestate::FieldValues hugeOther = hugeFirst.values;
+    hugeOther[0] ^= 1;
+    const std::vector<Row> hugeRows{
+        measured("load (readFields), 4 GB sparse", runs, [&] {
+            if (!savestate::readFields(huge).ok())
+                fail("a load of the sparse file failed");
+        }),
+        measured("save (writeFields), 4 GB sparse", runs, [&] {
+            if (!savestate::writeFields(huge, ++saves % 2 ? hugeOther : hugeFirst.values).isEmpty())
+                fail("a save into the sparse file failed");
+        }),
+    };
+    std::printf("   %-34s %10s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "peak mem",
+                "goal: as for 272 KB, stays sparse");
+    for (const Row &row : hugeRows) {
+        const double m = median(row.ms);
+        printRow(row, copyMs, m < 2.0 && m / copyMs <= 3.0 ? "met" : "MISSED");
+    }
+    const long diskAfter = diskUseKb(huge);
+    std::printf("   disk use of the 4 GB sparse file: %ld KB before, %ld KB after the saves   %s\n\n", diskBefore, diskAfter,
+                diskAfter - diskBefore <= 16 ? "stays sparse" : "NOT SPARSE");
 }
 
 struct StartUp {
