@@ -159,6 +159,38 @@ long diskUseKb(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? long(st.st_blocks / 2) : -1;
 }
 
+// The load and save rows of one file; saving alternates two value sets, so every save really changes it.
+std::vector<Row> loadAndSave(const QString &path, int runs, const char *load, const char *save)
+{
+    const savestate::ReadResult first = savestate::readFields(path);
+    if (!first.ok())
+        fail(qPrintable(first.error));
+    savestate::FieldValues other = first.values;
+    other[0] ^= 1;
+    int saves = 0;
+    return {
+        measured(load, runs, [&] {
+            if (!savestate::readFields(path).ok())
+                fail("a load failed");
+        }),
+        measured(save, runs, [&] {
+            if (!savestate::writeFields(path, ++saves % 2 ? other : first.values).isEmpty())
+                fail("a save failed");
+        }),
+    };
+}
+
+void printHeader(const char *goal)
+{
+    std::printf("   %-34s %10s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "peak mem", goal);
+}
+
+const char *verdict(const Row &row, double copyMs)
+{
+    const double m = median(row.ms);
+    return m < 2.0 && m / copyMs <= 3.0 ? "met" : "MISSED";
+}
+
 void fileAccess(int runs)
 {
     QTemporaryDir dir;
@@ -168,23 +200,8 @@ void fileAccess(int runs)
     const QString copy = dir.filePath(QStringLiteral("copy.zs1"));
     writeWhole(state, validSaveState(), false);
 
-    const savestate::ReadResult first = savestate::readFields(state);
-    if (!first.ok())
-        fail(qPrintable(first.error));
-    // Saving alternates two value sets, so every save really changes the file.
-    savestate::FieldValues other = first.values;
-    other[0] ^= 1;
-    int saves = 0;
-
-    const std::vector<Row> rows{
-        measured("load (readFields)", runs, [&] {
-            if (!savestate::readFields(state).ok())
-                fail("a load failed");
-        }),
-        measured("save (writeFields)", runs, [&] {
-            if (!savestate::writeFields(state, ++saves % 2 ? other : first.values).isEmpty())
-                fail("a save failed");
-        }),
+    const std::vector<Row> rows = loadAndSave(state, runs, "load (readFields)", "save (writeFields)");
+    const std::vector<Row> copies{
         measured("copy (QFile::copy)", runs, [&] {
                 if (!QFile::copy(state, copy))
                     fail("a copy failed");
@@ -196,19 +213,19 @@ void fileAccess(int runs)
                  [&] { QFile::remove(copy); }),
     };
 
-    const double copyMs = median(rows[2].ms);
+    const double copyMs = median(copies[0].ms);
     std::printf("1. Loading and saving a %d KB save state, %d runs each, in %s\n", kSaveStateSize / 1024, runs,
                 qPrintable(QDir::toNativeSeparators(QDir::tempPath())));
-    std::printf("   %-34s %10s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "peak mem", "goal: < 2 ms and <= 3 x copy");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double m = median(rows[i].ms);
-        printRow(rows[i], copyMs, i >= 2 ? "(yardstick)" : (m < 2.0 && m / copyMs <= 3.0 ? "met" : "MISSED"));
-    }
+    printHeader("goal: < 2 ms and <= 3 x copy");
+    for (const Row &row : rows)
+        printRow(row, copyMs, verdict(row, copyMs));
+    for (const Row &row : copies)
+        printRow(row, copyMs, "(yardstick)");
     std::printf("   x copy is against QFile::copy; peak mem is how far the peak resident memory rose during the\n"
                 "   runs. A save reads and writes only the bytes the fields span, in place, and syncs them; the\n"
                 "   plain read + write copy skips the sync, the last row adds it.\n\n");
 
-    // The same load and save in a sparse file far larger than memory: time and memory must not grow with it.
+    // The same in a sparse file far larger than memory: time and memory must not grow with the file.
     const QString huge = dir.filePath(QStringLiteral("huge.zs1"));
     {
         QFile file(huge);
@@ -216,30 +233,14 @@ void fileAccess(int runs)
             fail("cannot make a 4 GB sparse file in the temporary folder");
     }
     const long diskBefore = diskUseKb(huge);
-    const savestate::ReadResult hugeFirst = savestate::readFields(huge);
-    if (!hugeFirst.ok())
-        fail(qPrintable(hugeFirst.error));
-    savestate::FieldValues hugeOther = hugeFirst.values;
-    hugeOther[0] ^= 1;
-    const std::vector<Row> hugeRows{
-        measured("load (readFields), 4 GB sparse", runs, [&] {
-            if (!savestate::readFields(huge).ok())
-                fail("a load of the sparse file failed");
-        }),
-        measured("save (writeFields), 4 GB sparse", runs, [&] {
-            if (!savestate::writeFields(huge, ++saves % 2 ? hugeOther : hugeFirst.values).isEmpty())
-                fail("a save into the sparse file failed");
-        }),
-    };
-    std::printf("   %-34s %10s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "peak mem",
-                "goal: as for 272 KB, stays sparse");
-    for (const Row &row : hugeRows) {
-        const double m = median(row.ms);
-        printRow(row, copyMs, m < 2.0 && m / copyMs <= 3.0 ? "met" : "MISSED");
-    }
+    const std::vector<Row> hugeRows =
+        loadAndSave(huge, runs, "load (readFields), 4 GB sparse", "save (writeFields), 4 GB sparse");
     const long diskAfter = diskUseKb(huge);
-    std::printf("   disk use of the 4 GB sparse file: %ld KB before, %ld KB after the saves   %s\n\n", diskBefore, diskAfter,
-                diskAfter - diskBefore <= 16 ? "stays sparse" : "NOT SPARSE");
+    printHeader("goal: as for 272 KB, and stays sparse");
+    for (const Row &row : hugeRows)
+        printRow(row, copyMs, verdict(row, copyMs));
+    std::printf("   disk use of the 4 GB sparse file: %ld KB before, %ld KB after the saves   %s\n\n", diskBefore,
+                diskAfter, diskAfter - diskBefore <= 16 ? "stays sparse" : "NOT SPARSE");
 }
 
 struct StartUp {
