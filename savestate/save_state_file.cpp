@@ -183,6 +183,12 @@ int openLocked(const QString &path, Purpose purpose, QString &problem)
         problem = cannotRead(errno);
     else
         problem = kindProblem(st);
+    // Non-blocking only so that a pipe put in its place could not hang the open.
+    if (problem.isEmpty()) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+            problem = cannotRead(errno);
+    }
     // Checked on the bit itself: for root, open() ignores it and would write anyway.
     if (problem.isEmpty() && purpose == Purpose::Save && !(st.st_mode & S_IWUSR))
         problem = QStringLiteral("the file is read-only");
