@@ -5,6 +5,7 @@
 
 #include "savestate/save_state_file.h"
 #include "tests/support/save_state_fixture.h"
+#include "tests/support/small_disk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -539,28 +540,15 @@ void TestSaveInPlace::diskFull()
     QFETCH(bool, hole);
     const QString small = m_dir->filePath(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(small));
-    const QByteArray smallName = QFile::encodeName(small);
-    if (::mount("tmpfs", smallName.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0)
-        QSKIP(qPrintable(QStringLiteral("cannot mount a small file system (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))));
-    undoLater([smallName] { ::umount2(smallName.constData(), MNT_DETACH); });
+    const SmallDisk disk(small);
+    if (!disk.whyNot().isEmpty())
+        QSKIP(qPrintable(disk.whyNot()));
 
     const QString path = fixture::writeFile(small, QStringLiteral("game.zst"), fixture::randomBytes(size, 9));
     const QByteArray name = QFile::encodeName(path);
-    if (hole) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        const off_t page = off_t(kFields.front().offset) / 4096 * 4096;
-        const bool punched = fd >= 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, page, 4096) == 0;
-        ::close(fd);
-        QVERIFY2(punched, "cannot punch a hole");
-    }
-    {
-        QFile filler(QDir(small).filePath(QStringLiteral("filler")));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray chunk(4096, 'f');
-        while (::write(filler.handle(), chunk.constData(), std::size_t(chunk.size())) == chunk.size()) {
-        }
-        QCOMPARE(errno, ENOSPC);
-    }
+    if (hole)
+        QVERIFY2(SmallDisk::punchHole(path, kFields.front().offset), "cannot punch a hole");
+    QVERIFY2(disk.fill(), "cannot fill the small disk");
 
     const Facts before = factsOf(name);
     const QByteArray source = fixture::randomBytes(size, 10);

@@ -1,14 +1,17 @@
 // Saves through the window that the system cuts short: under a file-size
-// limit, or while another program holds the file. The file stays as it was,
-// and the message says why; never "Saved, Happy Gaming!".
+// limit, on a full disk, or while another program holds the file. The file
+// stays as it was, and the message says why; never "Saved, Happy Gaming!".
 
 #include "savestate/field_map.h"
 #include "tests/support/save_state_fixture.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/window_test.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QtTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,6 +40,8 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing_data()
     QTest::newRow("272 KB, file-size limit") << fixture::kSaveStateSize << "limit" << tooLarge;
     QTest::newRow("7,381 bytes, locked by another program") << savestate::kMinimumFileSize << "flock" << inUse;
     QTest::newRow("272 KB, locked by another program") << fixture::kSaveStateSize << "flock" << inUse;
+    QTest::newRow("7,381 bytes, disk full") << savestate::kMinimumFileSize << "disk full" << "the disk is full";
+    QTest::newRow("272 KB, disk full") << fixture::kSaveStateSize << "disk full" << "the disk is full";
 }
 
 void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
@@ -44,8 +49,25 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
     QFETCH(int, size);
     QFETCH(QString, cause);
     QFETCH(QString, problem);
-    const QByteArray before = fixture::validSaveState(81).left(size);
-    const QString path = writeImage(QStringLiteral("state.zst"), before);
+    QString folder = dir_->path();
+    std::unique_ptr<SmallDisk> disk;
+    if (cause == QLatin1String("disk full")) {
+        folder = dir_->filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(folder));
+        disk = std::make_unique<SmallDisk>(folder);
+        if (!disk->whyNot().isEmpty())
+            QSKIP(qPrintable(disk->whyNot()));
+    }
+    QByteArray before = fixture::validSaveState(81).left(size);
+    const QString path = fixture::writeFile(folder, QStringLiteral("state.zst"), before);
+    QStringList names{QStringLiteral("state.zst")};
+    if (disk) {
+        // The fields' page gets no disk block until written, and the disk has none left.
+        QVERIFY2(SmallDisk::punchHole(path, savestate::kFields.front().offset), "cannot punch a hole");
+        QVERIFY2(disk->fill(), "cannot fill the small disk");
+        before = fixture::readFile(path);
+        names.prepend(QStringLiteral("filler"));
+    }
     load(path);
     QVERIFY2(dialogs_->messages().isEmpty(), qPrintable(dialogs_->messages().join("; ")));
     element<QLineEdit>(QStringLiteral("txtMoney"))->setText(QStringLiteral("1234"));
@@ -59,7 +81,7 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
         save();
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &old) == 0);
-    } else {
+    } else if (cause == QLatin1String("flock")) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -67,6 +89,8 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
             save();
         ::close(fd);
         QVERIFY2(locked, "cannot take the other program's lock");
+    } else {
+        save();
     }
 
     const QString reason = QStringLiteral("Could not save \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem);
@@ -74,7 +98,7 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
     QVERIFY2(dialogs_->messages().first().startsWith(reason), qPrintable(dialogs_->messages().first()));
     const QString differ = fixture::firstDifference(fixture::readFile(path), before);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("state.zst")});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), names);
 }
 
 QTEST_MAIN(TestSaveSafety)
