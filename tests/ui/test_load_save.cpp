@@ -80,6 +80,8 @@ private:
     bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
     // Every box text and list text of the window, for "nothing changed" checks.
     QStringList snapshot() const;
+    // A valid save state whose weapons are 40 (Dragon Claw) and items 18 (Seed).
+    static QByteArray withListCodes(quint32 seed);
 };
 
 void TestLoadSave::init()
@@ -120,6 +122,16 @@ QStringList TestLoadSave::snapshot() const
         texts << c->objectName() + "=" + QString::number(c->currentIndex()) + ":" + c->currentText();
     texts.sort();
     return texts;
+}
+
+QByteArray TestLoadSave::withListCodes(quint32 seed)
+{
+    QByteArray bytes = fixture::validSaveState(seed);
+    for (int o : {7236, 7364})
+        putLE(bytes, o, 1, 40);
+    for (int o : {6833, 6835, 6837, 6839})
+        putLE(bytes, o, 1, 18);
+    return bytes;
 }
 
 void TestLoadSave::loadShowsEveryBoxAndCode_data()
@@ -566,7 +578,7 @@ void TestLoadSave::listTextsBecomeCodes_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<uint>("code");  // written
 
-    // The fixture holds weapon 40 and item code 18 in every slot it names.
+    // The fixture holds weapon 40 (Dragon Claw) and item 18 (Seed) in every slot.
     QTest::newRow("weapon exact") << "cboWeapon(0)" << "Bow Of Grace" << 7236 << 45u;
     QTest::newRow("weapon other case") << "cboWeapon(0)" << "axe" << 7236 << 35u;
     QTest::newRow("weapon trailing blank") << "cboWeapon(1)" << "Axe " << 7364 << 35u;
@@ -584,11 +596,7 @@ void TestLoadSave::listTextsBecomeCodes()
     QFETCH(int, offset);
     QFETCH(uint, code);
 
-    QByteArray before = fixture::validSaveState(17);
-    for (int o : {7236, 7364})
-        putLE(before, o, 1, 40);
-    for (int o : {6833, 6835, 6837, 6839})
-        putLE(before, o, 1, 18);
+    const QByteArray before = withListCodes(17);
     const QString path = writeImage("state.zst", before);
     load(path);
     list(element)->setEditText(text);
@@ -612,7 +620,7 @@ void TestLoadSave::listRuleHoldsWithFocusLeftOrKept_data()
         const char *shown;
         int code;
     };
-    // The fixture holds weapon 40 (Dragon Claw) and item 18 (Seed).
+    // The fixture holds weapon 40 (Dragon Claw) and item 18 (Seed) in every slot.
     const Case weapon[] = {{"exact", "Bow Of Grace", "Bow Of Grace", 45}, {"other case", "axe", "Axe", 35},
                            {"blanks", "  bOMB ", "Bomb", 41},           {"empty", "", "", 40},
                            {"unknown", "Axes", "Axes", -1}};
@@ -641,11 +649,7 @@ void TestLoadSave::listRuleHoldsWithFocusLeftOrKept()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    QByteArray before = fixture::validSaveState(71);
-    for (int o : {7236, 7364})
-        putLE(before, o, 1, 40);
-    for (int o : {6833, 6835, 6837, 6839})
-        putLE(before, o, 1, 18);
+    const QByteArray before = withListCodes(71);
     const QString path = writeImage("state.zst", before);
     load(path);
     showActive();
