@@ -626,6 +626,7 @@ void TestLoadSave::listRuleHoldsWithFocusLeftOrKept_data()
                            {"unknown", "Axes", "Axes", -1}};
     const Case item[] = {{"exact", "Refresher", "Refresher", 19}, {"other case", "heal", "Heal", 17},
                          {"trailing blank", "Heal ", "Heal", 17},  {"empty", "", "", 18},
+                         {"loaded entry in capitals", "SEED", "Seed", 18},
                          {"unknown", "Potion", "Potion", -1}};
     for (const bool left : {true, false}) {
         const char *way = left ? "focus left" : "focus kept";
