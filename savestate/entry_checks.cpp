@@ -75,9 +75,18 @@ QString boxName(const Field &field)
         return i < 5 ? player(1) + nameAt(stats, i + 1) : player(2) + nameAt(stats, i - 5);
     case Owner::txtQty:
         return QStringLiteral("Item %1 Quantity").arg(i + 1);
+    case Owner::WeaponCode:
+        return player(i + 1) + QStringLiteral("Weapon");
+    case Owner::ItemCode:
+        return QStringLiteral("Item %1").arg(i + 1);
     default:
         return QString::fromLatin1(field.name);
     }
+}
+
+QString notANumberMessage(const Field &field)
+{
+    return QStringLiteral("Please enter a number for %1").arg(boxName(field));
 }
 
 EntryCheck checkEntry(const Field &field, const QString &text)
@@ -89,7 +98,7 @@ EntryCheck checkEntry(const Field &field, const QString &text)
 
     const std::optional<double> number = readNumber(text);
     if (!number) {
-        check.refusal = QStringLiteral("Please enter a number for %1").arg(boxName(field));
+        check.refusal = notANumberMessage(field);
         return check;
     }
     const double rounded = roundHalfEven(*number);
@@ -108,6 +117,29 @@ EntryCheck checkEntry(const Field &field, const QString &text)
         return check;
     }
     check.value = qint64(rounded);
+    return check;
+}
+
+ListCheck checkListText(const Field &field, const QString &text)
+{
+    ListCheck check;
+    Q_ASSERT(field.owner == Owner::WeaponCode || field.owner == Owner::ItemCode);
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return check;
+
+    // Case is ignored as the list itself ignores it when it loses the focus,
+    // so that the outcome never depends on where the focus was.
+    const auto find = [&typed](const auto &table) -> std::optional<int> {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (typed.compare(QLatin1String(table[i].name), Qt::CaseInsensitive) == 0)
+                return int(i);
+        }
+        return std::nullopt;
+    };
+    check.index = field.owner == Owner::WeaponCode ? find(kWeapons) : find(kItems);
+    if (!check.index)
+        check.refusal = QStringLiteral("Please choose %1 from the list").arg(boxName(field));
     return check;
 }
 

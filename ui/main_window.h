@@ -73,6 +73,10 @@ private:
     void cmdSave_Click();
     void mnuSave_Click();
     void WriteSaveState(const QString &path);
+    // Makes a list show the entry its text names; false once it refused the save.
+    bool commitListText(QComboBox *list, const savestate::Field &field);
+    // Shows why the save was refused, then takes the user to the box at fault.
+    void refuseSave(const QString &message, QWidget *box);
     // The text box that shows a field, or null for fields kept in the editor state.
     QLineEdit *boxOf(const savestate::Field &field) const;
     // The editor-state byte of a code or flag field, or null for other fields.

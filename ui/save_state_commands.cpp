@@ -5,13 +5,16 @@
 
 #include "savestate/entry_checks.h"
 #include "savestate/field_map.h"
+#include "savestate/number_entry.h"
 #include "savestate/save_state_file.h"
 #include "ui/dialog_seam.h"
 #include "ui/messages.h"
+#include "ui/tab_control.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <limits>
 #include <optional>
 
 using savestate::Field;
@@ -23,9 +26,32 @@ const QString kSaved = QStringLiteral("Saved, Happy Gaming!");
 // The experience box shows this until the user types a value of their own.
 const QString kEnterAmount = QStringLiteral("Enter amount");
 
+// General, Player 1, Player 2 and Items hold every box; the pages after
+// them ask before they show, so a refusal never brings them forward.
+constexpr int kLastBoxPage = 3;
+
 std::size_t fieldIndex(const Field &field)
 {
     return static_cast<std::size_t>(&field - savestate::kFields.data());
+}
+
+// A line edit keeps only the first maxLength characters of a longer text, so
+// a text that reached the limit may be cut: no number is read from it.
+bool reachedLengthLimit(const QLineEdit *box)
+{
+    return box->text().size() >= box->maxLength();
+}
+
+// To the nearest 32-bit integer, a half going to the even neighbour; values
+// beyond the range stay beyond the bound instead of wrapping below it.
+qint32 toInt32(double number)
+{
+    const double rounded = savestate::roundHalfEven(number);
+    if (rounded >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (rounded <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(rounded);
 }
 
 } // namespace
@@ -136,10 +162,14 @@ void frmThalorim::WriteSaveState(const QString &path)
     }
 
     for (std::size_t i = 0; i < cboWeapon.size(); ++i) {
+        if (!commitListText(cboWeapon[i], savestate::fieldOf(Owner::WeaponCode, int(i))))
+            return;
         if (const auto code = savestate::weaponCodeOf(cboWeapon[i]->currentText()))
             state_.WeaponCode[i] = *code;
     }
     for (std::size_t i = 0; i < cboItem.size(); ++i) {
+        if (!commitListText(cboItem[i], savestate::fieldOf(Owner::ItemCode, int(i))))
+            return;
         if (const auto code = savestate::itemCodeOf(cboItem[i]->currentText()))
             state_.ItemCode[i] = *code;
     }
@@ -147,30 +177,43 @@ void frmThalorim::WriteSaveState(const QString &path)
 
     // The shown value of every box field, filled as its check passes.
     std::array<qint64, savestate::kFieldCount> shown{};
-    const auto accept = [this, &shown](const Field &field, const QString &text) {
-        const savestate::EntryCheck check = savestate::checkEntry(field, text);
+    const auto accept = [this, &shown](const Field &field, QLineEdit *box, const QString &text) {
+        savestate::EntryCheck check;
+        if (reachedLengthLimit(box))
+            check.refusal = savestate::notANumberMessage(field);
+        else
+            check = savestate::checkEntry(field, text);
         if (!check.accepted()) {
-            dialogs_->showMessage(check.refusal);
+            refuseSave(check.refusal, box);
             return false;
         }
         shown[fieldIndex(field)] = check.value;
         return true;
     };
 
-    if (!accept(savestate::fieldOf(Owner::txtMoney, 0), state_.Money))
+    if (!accept(savestate::fieldOf(Owner::txtMoney, 0), txtMoney, state_.Money))
         return;
 
+    // A typed experience is taken before its check and stays taken when a
+    // check refuses it, so clearing the box cannot slip past a refused value.
     const Field &experience = savestate::fieldOf(Owner::Experience, 0);
     const QString typed = txtExp->text();
-    const bool hasTyped = !typed.isEmpty() && typed != kEnterAmount;
-    if (!accept(experience, hasTyped ? typed : QString::number(state_.Experience)))
+    if (!typed.isEmpty() && typed != kEnterAmount) {
+        const std::optional<double> number =
+            reachedLengthLimit(txtExp) ? std::nullopt : savestate::readNumber(typed);
+        if (!number) {
+            refuseSave(savestate::notANumberMessage(experience), txtExp);
+            return;
+        }
+        state_.Experience = toInt32(*number);
+    }
+    if (!accept(experience, txtExp, QString::number(state_.Experience)))
         return;
-    state_.Experience = static_cast<qint32>(shown[fieldIndex(experience)]);
 
     // Group by group in this order; within a group the lowest index decides.
     const auto acceptAll = [&accept](Owner group, const auto &boxes) {
         for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
-            if (!accept(savestate::fieldOf(group, i), boxes[i]->text()))
+            if (!accept(savestate::fieldOf(group, i), boxes[i], boxes[i]->text()))
                 return false;
         }
         return true;
@@ -193,4 +236,36 @@ void frmThalorim::WriteSaveState(const QString &path)
         return;
     }
     dialogs_->showMessage(kSaved, QString::fromLatin1(kApplicationTitle), DialogSeam::Icon::Exclamation);
+}
+
+bool frmThalorim::commitListText(QComboBox *list, const Field &field)
+{
+    // The list's own matching runs only when it loses the focus; doing it here
+    // gives every way of saving the same outcome.
+    const savestate::ListCheck check = savestate::checkListText(field, list->currentText());
+    if (!check.accepted()) {
+        refuseSave(check.refusal, list);
+        return false;
+    }
+    if (check.index)
+        list->setCurrentIndex(*check.index);
+    return true;
+}
+
+void frmThalorim::refuseSave(const QString &message, QWidget *box)
+{
+    dialogs_->showMessage(message);
+
+    // After OK, take the user to the box at fault with its text selected, so
+    // that typing replaces it. Only the pages without a prompt come forward.
+    for (int page = 0; page <= kLastBoxPage; ++page) {
+        if (!SSTab1->page(page)->isAncestorOf(box))
+            continue;
+        SSTab1->setCurrentIndex(page);
+        box->setFocus(Qt::OtherFocusReason);
+        auto *list = qobject_cast<QComboBox *>(box);
+        if (QLineEdit *edit = list ? list->lineEdit() : qobject_cast<QLineEdit *>(box))
+            edit->selectAll();
+        return;
+    }
 }

@@ -36,6 +36,13 @@ void WindowTest::save()
     element<QPushButton>(QStringLiteral("cmdSave"))->click();
 }
 
+void WindowTest::showActive()
+{
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
 QString WindowTest::writeImage(const QString &name, const QByteArray &bytes) const
 {
     return fixture::writeFile(dir_->path(), name, bytes);

@@ -30,6 +30,9 @@ protected:
     void load(const std::optional<QString> &path);
     // The Save button.
     void save();
+    // Shows the window and makes it the active one, so that the keyboard
+    // focus and shortcuts work as on a desktop.
+    void showActive();
     QString writeImage(const QString &name, const QByteArray &bytes) const;
 
     std::unique_ptr<QTemporaryDir> dir_;
