@@ -44,6 +44,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pages of SSTab1, numbered from 0 in the order createPages adds them.
+    enum Page : int { GeneralPage, Player1Page, Player2Page, ItemsPage, Items2Page, MagicPage };
+
     // Building the window, in order.
     void createMenus();
     void createPages();

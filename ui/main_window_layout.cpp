@@ -170,7 +170,7 @@ void frmThalorim::createPages()
     createItemsPage(SSTab1->addPage(QStringLiteral("Items")));
     createItems2Page(SSTab1->addPage(QStringLiteral("Items 2")));
     createMagicPage(SSTab1->addPage(QStringLiteral("Magic")));
-    SSTab1->setCurrentIndex(0);
+    SSTab1->setCurrentIndex(GeneralPage);
 
     // Above the tab control, so that it shows and works on every page.
     cmdSave = newButton(client, "cmdSave", QStringLiteral("Save"),
