@@ -58,8 +58,6 @@ private:
     void createMagicPage(QWidget *page);
     void connectHandlers();
     void acceptFileDrops();
-    // Places an element in twips from the top-left of its container.
-    void place(QWidget *element, int left, int top, int width, int height) const;
 
     // Start-up.
     void Form_Load();
