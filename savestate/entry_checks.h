@@ -23,8 +23,11 @@ bool hasBox(Owner owner);
 // they are not checked, and the result is an accepted 0.
 EntryCheck checkEntry(const Field &field, const QString &text);
 
-// The name the messages give the box or list of a field, e.g. "Player 2 Attack".
+// The name the messages give the box or list of a field, e.g. "Player 2 Attack":
+// its row's display name, or the row name where no box shows the field.
 QString boxName(const Field &field);
+// The tool tip of a field's box: the upper bound that saving checks, e.g. "65,535 max".
+QString boxToolTip(const Field &field);
 
 // The refusal of a box whose text is no number it can read.
 QString notANumberMessage(const Field &field);

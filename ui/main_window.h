@@ -44,6 +44,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pages of SSTab1, numbered from 0 in the order createPages adds them.
+    enum Page : int { GeneralPage, Player1Page, Player2Page, ItemsPage, Items2Page, MagicPage };
+
     // Building the window, in order.
     void createMenus();
     void createPages();
@@ -55,8 +58,6 @@ private:
     void createMagicPage(QWidget *page);
     void connectHandlers();
     void acceptFileDrops();
-    // Places an element in twips from the top-left of its container.
-    void place(QWidget *element, int left, int top, int width, int height) const;
 
     // Start-up.
     void Form_Load();

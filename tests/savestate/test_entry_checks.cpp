@@ -1,5 +1,6 @@
 #include "savestate/entry_checks.h"
 
+#include <QSet>
 #include <QString>
 #include <QtTest>
 
@@ -28,6 +29,8 @@ private slots:
     void namesEveryBox();
     void checksListText_data();
     void checksListText();
+    void everyBoxAndListHasItsOwnName();
+    void rowWithoutWordingStillRefuses();
 };
 
 void TestEntryChecks::checksEntry_data()
@@ -138,6 +141,7 @@ void TestEntryChecks::namesEveryBox_data()
     for (int i = 0; i < 4; ++i)
         QTest::addRow("quantity %d", i) << Owner::txtQty << i << QStringLiteral("Item %1 Quantity").arg(i + 1);
 
+    // The lists are named for the messages that ask the user to pick from them.
     QTest::newRow("weapon 0") << Owner::WeaponCode << 0 << "Player 1 Weapon";
     QTest::newRow("weapon 1") << Owner::WeaponCode << 1 << "Player 2 Weapon";
     for (int i = 0; i < 4; ++i)
@@ -193,6 +197,28 @@ void TestEntryChecks::checksListText()
     const ListCheck check = checkListText(fieldOf(owner, index), text);
     QCOMPARE(check.refusal, refusal);
     QCOMPARE(check.index.value_or(-1), entry);
+}
+
+// A row added without a display name would show its internal row name in
+// messages; one copied without renaming would make two boxes indistinct.
+void TestEntryChecks::everyBoxAndListHasItsOwnName()
+{
+    QSet<QString> names;
+    for (const Field &f : kFields) {
+        const bool shown = hasBox(f.owner) || f.owner == Owner::WeaponCode || f.owner == Owner::ItemCode;
+        if (!shown)
+            continue;
+        QVERIFY2(f.boxName && *f.boxName, qPrintable(QStringLiteral("%1 has no display name").arg(f.name)));
+        QVERIFY2(!names.contains(boxName(f)), qPrintable(QStringLiteral("%1 repeats the name %2").arg(f.name, boxName(f))));
+        names.insert(boxName(f));
+    }
+}
+
+void TestEntryChecks::rowWithoutWordingStillRefuses()
+{
+    const Field spare{"spare", 0, 2, Encoding::U16, Owner::txtHP, 0, 0, 1000, "Spare Points", nullptr};
+    QCOMPARE(checkEntry(spare, QStringLiteral("1000")).refusal, QString());
+    QCOMPARE(checkEntry(spare, QStringLiteral("1000.5")).refusal, QStringLiteral("Please set Spare Points to 1,000 or below"));
 }
 
 QTEST_GUILESS_MAIN(TestEntryChecks)
