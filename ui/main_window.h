@@ -3,6 +3,7 @@
 // state behind them.
 
 // Complete, not declared: the default argument of the constructor destroys a seam pointer.
+#include "savestate/field_map.h"
 #include "ui/dialog_seam.h"
 #include "ui/editor_state.h"
 
@@ -12,10 +13,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
-namespace savestate {
-struct Field;
-}
 class TabControl;
 class frmAbout;
 class QAction;
@@ -74,10 +73,18 @@ private:
     void cmdSave_Click();
     void mnuSave_Click();
     void WriteSaveState(const QString &path);
-    // Makes a list show the entry its text names; false once it refused the save.
-    bool commitListText(QComboBox *list, const savestate::Field &field);
+    // Why an entry stops a save, and the box or list to take the user to.
+    struct EntryRefusal {
+        QString message;
+        QWidget *box;
+    };
+    // Takes the lists' codes, the money and the experience into the editor
+    // state and checks every box; fills `values` only when all pass.
+    std::optional<EntryRefusal> takeEntries(savestate::FieldValues &values);
+    // Makes a list show the entry its text names, or refuses its text.
+    std::optional<EntryRefusal> commitListText(QComboBox *list, const savestate::Field &field);
     // Shows why the save was refused, then takes the user to the box at fault.
-    void refuseSave(const QString &message, QWidget *box);
+    void refuseSave(const EntryRefusal &refusal);
     // The text box that shows a field, or null for fields kept in the editor state.
     QLineEdit *boxOf(const savestate::Field &field) const;
     // The editor-state byte of a code or flag field, or null for other fields.

@@ -26,10 +26,6 @@ const QString kSaved = QStringLiteral("Saved, Happy Gaming!");
 // The experience box shows this until the user types a value of their own.
 const QString kEnterAmount = QStringLiteral("Enter amount");
 
-// General, Player 1, Player 2 and Items hold every box; the pages after
-// them ask before they show, so a refusal never brings them forward.
-constexpr int kLastBoxPage = 3;
-
 std::size_t fieldIndex(const Field &field)
 {
     return static_cast<std::size_t>(&field - savestate::kFields.data());
@@ -153,23 +149,40 @@ void frmThalorim::mnuSave_Click()
 
 void frmThalorim::WriteSaveState(const QString &path)
 {
-    // Open and locked from here to the end of the save, so that the bytes
+    // Open and locked from here to the end of the write, so that the bytes
     // between the fields are taken as they are when the fields are written.
-    savestate::SaveTarget target(path);
-    if (!target.refusal().isEmpty()) {
-        dialogs_->showMessage(target.refusal());
+    std::optional<savestate::SaveTarget> target(std::in_place, path);
+    if (const QString refusal = target->refusal(); !refusal.isEmpty()) {
+        dialogs_->showMessage(refusal);
         return;
     }
 
+    savestate::FieldValues values{};
+    if (const std::optional<EntryRefusal> refusal = takeEntries(values)) {
+        // No other program waits on the file while the user reads why.
+        target.reset();
+        refuseSave(*refusal);
+        return;
+    }
+
+    if (const QString failure = target->write(values); !failure.isEmpty()) {
+        dialogs_->showMessage(failure);
+        return;
+    }
+    dialogs_->showMessage(kSaved, QString::fromLatin1(kApplicationTitle), DialogSeam::Icon::Exclamation);
+}
+
+std::optional<frmThalorim::EntryRefusal> frmThalorim::takeEntries(savestate::FieldValues &values)
+{
     for (std::size_t i = 0; i < cboWeapon.size(); ++i) {
-        if (!commitListText(cboWeapon[i], savestate::fieldOf(Owner::WeaponCode, int(i))))
-            return;
+        if (auto refusal = commitListText(cboWeapon[i], savestate::fieldOf(Owner::WeaponCode, int(i))))
+            return refusal;
         if (const auto code = savestate::weaponCodeOf(cboWeapon[i]->currentText()))
             state_.WeaponCode[i] = *code;
     }
     for (std::size_t i = 0; i < cboItem.size(); ++i) {
-        if (!commitListText(cboItem[i], savestate::fieldOf(Owner::ItemCode, int(i))))
-            return;
+        if (auto refusal = commitListText(cboItem[i], savestate::fieldOf(Owner::ItemCode, int(i))))
+            return refusal;
         if (const auto code = savestate::itemCodeOf(cboItem[i]->currentText()))
             state_.ItemCode[i] = *code;
     }
@@ -177,22 +190,20 @@ void frmThalorim::WriteSaveState(const QString &path)
 
     // The shown value of every box field, filled as its check passes.
     std::array<qint64, savestate::kFieldCount> shown{};
-    const auto accept = [this, &shown](const Field &field, QLineEdit *box, const QString &text) {
-        savestate::EntryCheck check;
+    const auto check = [&shown](const Field &field, QLineEdit *box, const QString &text) -> std::optional<EntryRefusal> {
+        savestate::EntryCheck entry;
         if (reachedLengthLimit(box))
-            check.refusal = savestate::notANumberMessage(field);
+            entry.refusal = savestate::notANumberMessage(field);
         else
-            check = savestate::checkEntry(field, text);
-        if (!check.accepted()) {
-            refuseSave(check.refusal, box);
-            return false;
-        }
-        shown[fieldIndex(field)] = check.value;
-        return true;
+            entry = savestate::checkEntry(field, text);
+        if (!entry.accepted())
+            return EntryRefusal{entry.refusal, box};
+        shown[fieldIndex(field)] = entry.value;
+        return std::nullopt;
     };
 
-    if (!accept(savestate::fieldOf(Owner::txtMoney, 0), txtMoney, state_.Money))
-        return;
+    if (auto refusal = check(savestate::fieldOf(Owner::txtMoney, 0), txtMoney, state_.Money))
+        return refusal;
 
     // A typed experience is taken before its check and stays taken when a
     // check refuses it, so clearing the box cannot slip past a refused value.
@@ -201,28 +212,30 @@ void frmThalorim::WriteSaveState(const QString &path)
     if (!typed.isEmpty() && typed != kEnterAmount) {
         const std::optional<double> number =
             reachedLengthLimit(txtExp) ? std::nullopt : savestate::readNumber(typed);
-        if (!number) {
-            refuseSave(savestate::notANumberMessage(experience), txtExp);
-            return;
-        }
+        if (!number)
+            return EntryRefusal{savestate::notANumberMessage(experience), txtExp};
         state_.Experience = toInt32(*number);
     }
-    if (!accept(experience, txtExp, QString::number(state_.Experience)))
-        return;
+    if (auto refusal = check(experience, txtExp, QString::number(state_.Experience)))
+        return refusal;
 
     // Group by group in this order; within a group the lowest index decides.
-    const auto acceptAll = [&accept](Owner group, const auto &boxes) {
+    const auto checkAll = [&check](Owner group, const auto &boxes) -> std::optional<EntryRefusal> {
         for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
-            if (!accept(savestate::fieldOf(group, i), boxes[i], boxes[i]->text()))
-                return false;
+            if (auto refusal = check(savestate::fieldOf(group, i), boxes[i], boxes[i]->text()))
+                return refusal;
         }
-        return true;
+        return std::nullopt;
     };
-    if (!acceptAll(Owner::txtQty, txtQty) || !acceptAll(Owner::txtHP, txtHP)
-        || !acceptAll(Owner::txtMP, txtMP) || !acceptAll(Owner::txtStat, txtStat))
-        return;
+    if (auto refusal = checkAll(Owner::txtQty, txtQty))
+        return refusal;
+    if (auto refusal = checkAll(Owner::txtHP, txtHP))
+        return refusal;
+    if (auto refusal = checkAll(Owner::txtMP, txtMP))
+        return refusal;
+    if (auto refusal = checkAll(Owner::txtStat, txtStat))
+        return refusal;
 
-    savestate::FieldValues values{};
     for (const Field &field : savestate::kFields) {
         const std::size_t i = fieldIndex(field);
         if (const quint8 *byte = stateByteOf(field))
@@ -230,41 +243,34 @@ void frmThalorim::WriteSaveState(const QString &path)
         else
             values[i] = savestate::storedValue(field, shown[i]);
     }
-
-    if (const QString failure = target.write(values); !failure.isEmpty()) {
-        dialogs_->showMessage(failure);
-        return;
-    }
-    dialogs_->showMessage(kSaved, QString::fromLatin1(kApplicationTitle), DialogSeam::Icon::Exclamation);
+    return std::nullopt;
 }
 
-bool frmThalorim::commitListText(QComboBox *list, const Field &field)
+std::optional<frmThalorim::EntryRefusal> frmThalorim::commitListText(QComboBox *list, const Field &field)
 {
     // The list's own matching runs only when it loses the focus; doing it here
     // gives every way of saving the same outcome.
     const savestate::ListCheck check = savestate::checkListText(field, list->currentText());
-    if (!check.accepted()) {
-        refuseSave(check.refusal, list);
-        return false;
-    }
+    if (!check.accepted())
+        return EntryRefusal{check.refusal, list};
     if (check.index)
         list->setCurrentIndex(*check.index);
-    return true;
+    return std::nullopt;
 }
 
-void frmThalorim::refuseSave(const QString &message, QWidget *box)
+void frmThalorim::refuseSave(const EntryRefusal &refusal)
 {
-    dialogs_->showMessage(message);
+    dialogs_->showMessage(refusal.message);
 
     // After OK, take the user to the box at fault with its text selected, so
     // that typing replaces it. Only the pages without a prompt come forward.
-    for (int page = 0; page <= kLastBoxPage; ++page) {
-        if (!SSTab1->page(page)->isAncestorOf(box))
+    for (int page = GeneralPage; page <= ItemsPage; ++page) {
+        if (!SSTab1->page(page)->isAncestorOf(refusal.box))
             continue;
         SSTab1->setCurrentIndex(page);
-        box->setFocus(Qt::OtherFocusReason);
-        auto *list = qobject_cast<QComboBox *>(box);
-        if (QLineEdit *edit = list ? list->lineEdit() : qobject_cast<QLineEdit *>(box))
+        refusal.box->setFocus(Qt::OtherFocusReason);
+        auto *list = qobject_cast<QComboBox *>(refusal.box);
+        if (QLineEdit *edit = list ? list->lineEdit() : qobject_cast<QLineEdit *>(refusal.box))
             edit->selectAll();
         return;
     }

@@ -27,6 +27,7 @@ private slots:
 
     void failedSaveIsReportedAndChangesNothing_data();
     void failedSaveIsReportedAndChangesNothing();
+    void refusedEntryLeavesTheFileToOtherPrograms();
 };
 
 void TestSaveSafety::failedSaveIsReportedAndChangesNothing_data()
@@ -99,6 +100,33 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
     const QString differ = fixture::firstDifference(fixture::readFile(path), before);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), names);
+}
+
+// The user may read a refusal for as long as they like; meanwhile the
+// emulator must be able to lock and write its own save state.
+void TestSaveSafety::refusedEntryLeavesTheFileToOtherPrograms()
+{
+    const QByteArray before = fixture::validSaveState(82);
+    const QString path = fixture::writeFile(dir_->path(), QStringLiteral("state.zs1"), before);
+    load(path);
+    element<QLineEdit>(QStringLiteral("txtQty(2)"))->setText(QStringLiteral("100"));
+
+    bool lockedMeanwhile = false;
+    dialogs_->whileMessageShown = [&](const QString &) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lockedMeanwhile = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    };
+    save();
+
+    QCOMPARE(dialogs_->messages(), QStringList{QStringLiteral("Please set all items to 99 or below")});
+    QVERIFY2(lockedMeanwhile, "the file stayed locked while the refusal was shown");
+    const QString differ = fixture::firstDifference(fixture::readFile(path), before);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
 }
 
 QTEST_MAIN(TestSaveSafety)
