@@ -1,6 +1,7 @@
 #include "ui/about_window.h"
 
 #include "ui/fonts.h"
+#include "ui/program_version.h"
 #include "ui/twips.h"
 
 #include <QCloseEvent>
@@ -44,7 +45,8 @@ void frmAbout::createElements()
     QLabel *lblStuff = newLabel(this, "lblStuff",
                                 QStringLiteral("This program is a creation from Brannoc."),
                                 Qt::AlignLeft);
-    QLabel *Label1 = newLabel(this, "Label1", QStringLiteral("Version 1.1"), Qt::AlignLeft);
+    QLabel *Label1 = newLabel(this, "Label1",
+                             QStringLiteral("Version ") + QLatin1String(kProgramVersion), Qt::AlignLeft);
     QLabel *Label2 = newLabel(this, "Label2",
                               QStringLiteral("If you have any questions, comments or bugs, e-mail "
                                              "me at  brannoc@example.org"),
