@@ -69,7 +69,7 @@ private:
 
     // Drags the data over a widget of the window and drops it; true when the drag was accepted.
     bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
-    // Every box text and list text of the window, for "nothing changed" checks.
+    // Every box text and list text of this window, for "nothing changed" checks.
     QStringList snapshot() const;
 };
 
@@ -104,13 +104,7 @@ bool TestLoadSave::drop(const QString &target, const QList<QUrl> &urls, const QS
 
 QStringList TestLoadSave::snapshot() const
 {
-    QStringList texts;
-    for (const QLineEdit *e : window_->findChildren<QLineEdit *>())
-        texts << e->objectName() + "=" + e->text();
-    for (const QComboBox *c : window_->findChildren<QComboBox *>())
-        texts << c->objectName() + "=" + QString::number(c->currentIndex()) + ":" + c->currentText();
-    texts.sort();
-    return texts;
+    return WindowTest::snapshot(window_.get());
 }
 
 void TestLoadSave::loadShowsEveryBoxAndCode_data()
