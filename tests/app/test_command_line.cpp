@@ -4,6 +4,7 @@
 
 #include "app/application_setup.h"
 #include "app/command_line.h"
+#include "tests/support/run_process.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"
 #include "ui/about_window.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -49,35 +49,6 @@ public:
     QList<bool> shownOverWindow;
     QStringList unexpected;
 };
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the editor as a user on a terminal without a display would: had it
-// tried to open a window, Qt would abort for want of one.
-Run runWithoutDisplay(const QStringList &arguments)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QLatin1String(name));
-    QProcess editor;
-    editor.setProcessEnvironment(env);
-    editor.start(QStringLiteral(THALORIM_EDITOR_BINARY), arguments);
-    Run run;
-    if (!editor.waitForFinished(30000)) {
-        editor.kill();
-        editor.waitForFinished();
-        run.err = QStringLiteral("did not end within 30 s");
-        return run;
-    }
-    run.exitCode = editor.exitStatus() == QProcess::NormalExit ? editor.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(editor.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(editor.readAllStandardError());
-    return run;
-}
 
 // The number the About window shows after "Version ".
 QString aboutWindowVersion()
@@ -244,9 +215,10 @@ void TestCommandLine::answersWithoutWindow()
     QFETCH(QString, out);
     QFETCH(QString, err);
 
-    const Run run = runWithoutDisplay(arguments);
-    QVERIFY2(run.exitCode == exitCode,
-             qPrintable(QStringLiteral("exit %1, stderr: %2").arg(run.exitCode).arg(run.err)));
+    // Had it tried to open a window, Qt would abort for want of a display.
+    const ProcessRun run = runProcess(QStringLiteral(THALORIM_EDITOR_BINARY), arguments,
+                                      environmentWithoutDisplay(), 30000);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.describe()));
     const auto matches = [](const QString &pattern, const QString &text) {
         return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch();
     };
