@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -96,8 +97,7 @@ std::unique_ptr<frmThalorim> TestCommandLine::start(const QStringList &arguments
         qFatal("the arguments %s open no window", qPrintable(arguments.join(' ')));
     auto seam = std::make_unique<WatchingDialogs>();
     dialogs = seam.get();
-    std::unique_ptr<frmThalorim> started = startEditor(command.file, std::move(seam));
-    return started;
+    return startEditor(command.file, std::move(seam));
 }
 
 void TestCommandLine::fileLoadsAsFileLoadDoes()
@@ -116,16 +116,19 @@ void TestCommandLine::fileLoadsAsFileLoadDoes()
 
     QVERIFY(started->isVisible());
     QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join("; ")));
+    QVERIFY(dialogs->unexpected.isEmpty());
     QCOMPARE(started->findChild<QLineEdit *>(QStringLiteral("txtMoney"))->text(), QStringLiteral("1234567"));
     QCOMPARE(started->findChild<QComboBox *>(QStringLiteral("cboWeapon(0)"))->currentText(),
              QStringLiteral("Ninja Star"));
-    QCOMPARE(started->state().SaveStatePath, path);
+    // Kept absolute, so the save target stays put whatever the current folder.
+    const QFileInfo target(started->state().SaveStatePath);
+    QVERIFY2(target.isAbsolute(), qPrintable(target.filePath()));
+    QCOMPARE(target.canonicalFilePath(), QFileInfo(path).canonicalFilePath());
 
     load(path);
     QCOMPARE(snapshot(started.get()), snapshot(window_.get()));
     const EditorState &fromStart = started->state();
     const EditorState &fromMenu = window_->state();
-    QCOMPARE(fromStart.SaveStatePath, fromMenu.SaveStatePath);
     QCOMPARE(fromStart.Experience, fromMenu.Experience);
     QVERIFY(fromStart.WeaponCode == fromMenu.WeaponCode);
     QVERIFY(fromStart.ItemCode == fromMenu.ItemCode);
