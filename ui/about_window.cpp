@@ -2,6 +2,7 @@
 
 #include "ui/fonts.h"
 #include "ui/labels.h"
+#include "ui/program_version.h"
 #include "ui/twips.h"
 
 #include <QCloseEvent>
@@ -32,7 +33,8 @@ void frmAbout::createElements()
     QLabel *lblStuff = newLabel(this, "lblStuff",
                                 QStringLiteral("This program is a creation from Brannoc."),
                                 Qt::AlignLeft, LabelLines::Wrapped);
-    QLabel *Label1 = newLabel(this, "Label1", QStringLiteral("Version 1.1"), Qt::AlignLeft, LabelLines::Wrapped);
+    QLabel *Label1 = newLabel(this, "Label1", QStringLiteral("Version ") + QLatin1String(kProgramVersion),
+                              Qt::AlignLeft, LabelLines::Wrapped);
     QLabel *Label2 = newLabel(this, "Label2",
                               QStringLiteral("If you have any questions, comments or bugs, e-mail "
                                              "me at  brannoc@example.org"),

@@ -37,6 +37,9 @@ public:
     const EditorState &state() const { return state_; }
     // The About window, or null while it is closed.
     frmAbout *aboutWindow() const;
+    // Loads a file the user confirmed: in File > Load, by dropping it on the
+    // window, or by naming it when starting the program.
+    void loadChosenFile(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -63,8 +66,6 @@ private:
 
     // Loading.
     void mnuFileLoad_Click();
-    // Loads a file the user confirmed, by the dialog or by dropping it on the window.
-    void loadChosenFile(const QString &path);
     bool LoadSaveState(const QString &path);
     void SelectWeaponEntries();
     void SelectItemEntries();

@@ -78,7 +78,7 @@ private:
 
     // Drags the data over a widget of the window and drops it; true when the drag was accepted.
     bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
-    // Every box text and list text of the window, for "nothing changed" checks.
+    // Every box text and list text of this window, for "nothing changed" checks.
     QStringList snapshot() const;
     // A valid save state whose weapons are 40 (Dragon Claw) and items 18 (Seed).
     static QByteArray withListCodes(quint32 seed);
@@ -115,13 +115,7 @@ bool TestLoadSave::drop(const QString &target, const QList<QUrl> &urls, const QS
 
 QStringList TestLoadSave::snapshot() const
 {
-    QStringList texts;
-    for (const QLineEdit *e : window_->findChildren<QLineEdit *>())
-        texts << e->objectName() + "=" + e->text();
-    for (const QComboBox *c : window_->findChildren<QComboBox *>())
-        texts << c->objectName() + "=" + QString::number(c->currentIndex()) + ":" + c->currentText();
-    texts.sort();
-    return texts;
+    return WindowTest::snapshot(window_.get());
 }
 
 QByteArray TestLoadSave::withListCodes(quint32 seed)
