@@ -1,5 +1,8 @@
 #include "app/application_setup.h"
 
+#include "ui/main_window.h"
+#include "ui/program_version.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -9,6 +12,7 @@ void setUpApplication()
     Q_INIT_RESOURCE(icons);
 
     QApplication::setApplicationName(QStringLiteral("thalorim-editor"));
+    QApplication::setApplicationVersion(QLatin1String(kProgramVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("thalorim-editor"));
 
     QIcon icon;
@@ -16,4 +20,13 @@ void setUpApplication()
     icon.addFile(QStringLiteral(":/icons/thalorim-editor-32.png"));
     icon.addFile(QStringLiteral(":/icons/thalorim-editor-32-mono.png"));
     QApplication::setWindowIcon(icon);
+}
+
+std::unique_ptr<frmThalorim> startEditor(const QString &file, std::unique_ptr<DialogSeam> dialogs)
+{
+    auto window = std::make_unique<frmThalorim>(std::move(dialogs));
+    window->show();
+    if (!file.isEmpty())
+        window->loadChosenFile(file);
+    return window;
 }

@@ -1,16 +1,28 @@
-// Starts the editor: one main window, and the event loop until it closes.
+// Starts the editor: reads the command line, then one main window and the
+// event loop until it closes.
 
 #include "app/application_setup.h"
+#include "app/command_line.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = parseCommandLine(arguments);
+    if (command.action != CommandLine::Action::OpenWindow)
+        return answerWithoutWindow(command);
+
+    // Qt sees the program name only: every argument was read above, and a
+    // file named like one of Qt's own options must stay a file.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     setUpApplication();
 
-    frmThalorim window;
-    window.show();
+    const std::unique_ptr<frmThalorim> window = startEditor(command.file);
     return app.exec();
 }

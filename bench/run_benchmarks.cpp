@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,10 +107,89 @@ std::vector<double> timeRuns(int runs, const std::function<void()> &step, const 
     return ms;
 }
 
+// Resident memory figures of this process from /proc/self/status, in KB; -1 if missing.
+long statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Sets the peak resident memory back to the current figure; false where the system cannot.
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush();
+}
+
 struct Row {
     const char *what;
     std::vector<double> ms;
+    long peakKb;  // how far the peak resident memory rose above the start; -1 unknown
 };
+
+Row measured(const char *what, int runs, const std::function<void()> &step, const std::function<void()> &prepare = {})
+{
+    const bool reset = resetPeak();
+    const long start = statusKb("VmRSS");
+    std::vector<double> ms = timeRuns(runs, step, prepare);
+    const long peak = statusKb("VmHWM");
+    return {what, std::move(ms), reset && start >= 0 && peak >= 0 ? std::max(0L, peak - start) : -1};
+}
+
+void printRow(const Row &row, double copyMs, const char *verdict)
+{
+    const double m = median(row.ms);
+    char peak[32] = "n/a";
+    if (row.peakKb >= 0)
+        std::snprintf(peak, sizeof peak, "%ld KB", row.peakKb);
+    std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx %10s   %s\n", row.what, m, percentile90(row.ms), m / copyMs, peak,
+                verdict);
+}
+
+long diskUseKb(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? long(st.st_blocks / 2) : -1;
+}
+
+// The load and save rows of one file; saving alternates two value sets, so every save really changes it.
+std::vector<Row> loadAndSave(const QString &path, int runs, const char *load, const char *save)
+{
+    const savestate::ReadResult first = savestate::readFields(path);
+    if (!first.ok())
+        fail(qPrintable(first.error));
+    savestate::FieldValues other = first.values;
+    other[0] ^= 1;
+    int saves = 0;
+    return {
+        measured(load, runs, [&] {
+            if (!savestate::readFields(path).ok())
+                fail("a load failed");
+        }),
+        measured(save, runs, [&] {
+            if (!savestate::writeFields(path, ++saves % 2 ? other : first.values).isEmpty())
+                fail("a save failed");
+        }),
+    };
+}
+
+void printHeader(const char *goal)
+{
+    std::printf("   %-34s %10s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "peak mem", goal);
+}
+
+const char *verdict(const Row &row, double copyMs)
+{
+    const double m = median(row.ms);
+    return m < 2.0 && m / copyMs <= 3.0 ? "met" : "MISSED";
+}
 
 void fileAccess(int runs)
 {
@@ -120,48 +200,47 @@ void fileAccess(int runs)
     const QString copy = dir.filePath(QStringLiteral("copy.zs1"));
     writeWhole(state, validSaveState(), false);
 
-    const savestate::ReadResult first = savestate::readFields(state);
-    if (!first.ok())
-        fail(qPrintable(first.error));
-    // Saving alternates two value sets, so every save really changes the file.
-    savestate::FieldValues other = first.values;
-    other[0] ^= 1;
-    int saves = 0;
-
-    const std::vector<Row> rows{
-        {"load (readFields)", timeRuns(runs, [&] {
-             if (!savestate::readFields(state).ok())
-                 fail("a load failed");
-         })},
-        {"save (writeFields)", timeRuns(runs, [&] {
-             if (!savestate::writeFields(state, ++saves % 2 ? other : first.values).isEmpty())
-                 fail("a save failed");
-         })},
-        {"copy (QFile::copy)", timeRuns(
-             runs, [&] {
-                 if (!QFile::copy(state, copy))
-                     fail("a copy failed");
-             },
-             [&] { QFile::remove(copy); })},
-        {"copy (read + write)", timeRuns(
-             runs, [&] { writeWhole(copy, readWhole(state), false); }, [&] { QFile::remove(copy); })},
-        {"copy (read + write + fdatasync)", timeRuns(
-             runs, [&] { writeWhole(copy, readWhole(state), true); }, [&] { QFile::remove(copy); })},
+    const std::vector<Row> rows = loadAndSave(state, runs, "load (readFields)", "save (writeFields)");
+    const std::vector<Row> copies{
+        measured("copy (QFile::copy)", runs, [&] {
+                if (!QFile::copy(state, copy))
+                    fail("a copy failed");
+            },
+            [&] { QFile::remove(copy); }),
+        measured("copy (read + write)", runs, [&] { writeWhole(copy, readWhole(state), false); },
+                 [&] { QFile::remove(copy); }),
+        measured("copy (read + write + fdatasync)", runs, [&] { writeWhole(copy, readWhole(state), true); },
+                 [&] { QFile::remove(copy); }),
     };
 
-    const double copyMs = median(rows[2].ms);
+    const double copyMs = median(copies[0].ms);
     std::printf("1. Loading and saving a %d KB save state, %d runs each, in %s\n", kSaveStateSize / 1024, runs,
                 qPrintable(QDir::toNativeSeparators(QDir::tempPath())));
-    std::printf("   %-34s %10s %10s %10s   %s\n", "", "median", "p90", "x copy", "goal: < 2 ms and <= 3 x copy");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double m = median(rows[i].ms);
-        const double ratio = m / copyMs;
-        const char *verdict = i >= 2 ? "(yardstick)" : (m < 2.0 && ratio <= 3.0 ? "met" : "MISSED");
-        std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx   %s\n", rows[i].what, m, percentile90(rows[i].ms), ratio,
-                    verdict);
+    printHeader("goal: < 2 ms and <= 3 x copy");
+    for (const Row &row : rows)
+        printRow(row, copyMs, verdict(row, copyMs));
+    for (const Row &row : copies)
+        printRow(row, copyMs, "(yardstick)");
+    std::printf("   x copy is against QFile::copy; peak mem is how far the peak resident memory rose during the\n"
+                "   runs. A save reads and writes only the bytes the fields span, in place, and syncs them; the\n"
+                "   plain read + write copy skips the sync, the last row adds it.\n\n");
+
+    // The same in a sparse file far larger than memory: time and memory must not grow with the file.
+    const QString huge = dir.filePath(QStringLiteral("huge.zs1"));
+    {
+        QFile file(huge);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(4) << 30))
+            fail("cannot make a 4 GB sparse file in the temporary folder");
     }
-    std::printf("   x copy is against QFile::copy. A save writes a new file, syncs it to disk and renames it over\n"
-                "   the old one; the plain read + write copy skips the sync, the last row adds it.\n\n");
+    const long diskBefore = diskUseKb(huge);
+    const std::vector<Row> hugeRows =
+        loadAndSave(huge, runs, "load (readFields), 4 GB sparse", "save (writeFields), 4 GB sparse");
+    const long diskAfter = diskUseKb(huge);
+    printHeader("goal: as for 272 KB, and stays sparse");
+    for (const Row &row : hugeRows)
+        printRow(row, copyMs, verdict(row, copyMs));
+    std::printf("   disk use of the 4 GB sparse file: %ld KB before, %ld KB after the saves   %s\n\n", diskBefore,
+                diskAfter, diskAfter - diskBefore <= 16 ? "stays sparse" : "NOT SPARSE");
 }
 
 struct StartUp {

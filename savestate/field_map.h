@@ -49,59 +49,70 @@ struct Field {
     int index;         // index within the owner's array
     qint64 min;        // range of shown values that saving accepts (boxes only)
     qint64 max;
+    const char *boxName;    // what messages call its box or list; null where none shows it
+    const char *overBound;  // the refusal of a value above max (boxes only); null: worded from boxName and max
 };
 
 inline constexpr qint64 kInt32Min = -2147483648LL;
 inline constexpr qint64 kMaxMoney = 9999999;
 inline constexpr qint64 kMaxExperience = 9999999;
 
+// Saving words its refusal once per group of boxes, as it always has: hit
+// points without digit grouping, the quantities as "items".
+inline constexpr char kMoneyTooHigh[] = "Please set Money to 9,999,999 or below";
+inline constexpr char kExperienceTooHigh[] = "Please set EXP to 9,999,999 or below";
+inline constexpr char kQuantityTooHigh[] = "Please set all items to 99 or below";
+inline constexpr char kHitPointsTooHigh[] = "Please set all HP and Max HP to 65535 or below";
+inline constexpr char kMagicPointsTooHigh[] = "Please set all MP to 99 or below";
+inline constexpr char kStatTooHigh[] = "Please set all stats to 255 or below";
+
 // Keep in offset order.
 inline constexpr std::array<Field, 44> kFields{{
-    {"money", 6807, 4, Encoding::S32, Owner::txtMoney, 0, kInt32Min, kMaxMoney},
-    {"item 1 code", 6833, 1, Encoding::Code, Owner::ItemCode, 0, 0, 0},
-    {"item 1 quantity", 6834, 1, Encoding::Byte, Owner::txtQty, 0, 0, 99},
-    {"item 2 code", 6835, 1, Encoding::Code, Owner::ItemCode, 1, 0, 0},
-    {"item 2 quantity", 6836, 1, Encoding::Byte, Owner::txtQty, 1, 0, 99},
-    {"item 3 code", 6837, 1, Encoding::Code, Owner::ItemCode, 2, 0, 0},
-    {"item 3 quantity", 6838, 1, Encoding::Byte, Owner::txtQty, 2, 0, 99},
-    {"item 4 code", 6839, 1, Encoding::Code, Owner::ItemCode, 3, 0, 0},
-    {"item 4 quantity", 6840, 1, Encoding::Byte, Owner::txtQty, 3, 0, 99},
-    {"special items 1", 6841, 1, Encoding::Flags, Owner::SpecialItemFlags, 0, 0, 0},
-    {"special items 2", 6842, 1, Encoding::Flags, Owner::SpecialItemFlags, 1, 0, 0},
-    {"p1 experience", 7204, 3, Encoding::U24, Owner::Experience, 0, 0, kMaxExperience},
-    {"p1 hit points", 7207, 2, Encoding::U16, Owner::txtHP, 0, 0, 65535},
-    {"p1 max hit points", 7209, 2, Encoding::U16, Owner::txtHP, 1, 0, 65535},
-    {"p1 white mp", 7211, 1, Encoding::Byte, Owner::txtMP, 0, 0, 99},
-    {"p1 black mp", 7212, 1, Encoding::Byte, Owner::txtMP, 1, 0, 99},
-    {"p1 wizard mp", 7213, 1, Encoding::Byte, Owner::txtMP, 2, 0, 99},
-    {"p1 defense", 7222, 1, Encoding::Byte, Owner::txtStat, 0, 0, 255},
-    {"p1 speed", 7223, 1, Encoding::Byte, Owner::txtStat, 1, 0, 255},
-    {"p1 magic", 7224, 1, Encoding::Byte, Owner::txtStat, 2, 0, 255},
-    {"p1 weapon", 7236, 1, Encoding::Code, Owner::WeaponCode, 0, 0, 0},
-    {"owned weapons 1", 7237, 1, Encoding::Flags, Owner::WeaponFlags, 0, 0, 0},
-    {"owned weapons 2", 7238, 1, Encoding::Flags, Owner::WeaponFlags, 1, 0, 0},
-    {"owned armor 1", 7240, 1, Encoding::Flags, Owner::ArmorFlags, 0, 0, 0},
-    {"owned armor 2", 7241, 1, Encoding::Flags, Owner::ArmorFlags, 1, 0, 0},
-    {"owned armor 3", 7242, 1, Encoding::Flags, Owner::ArmorFlags, 2, 0, 0},
-    {"p1 spells 1", 7243, 1, Encoding::Flags, Owner::SpellFlags, 0, 0, 0},
-    {"p1 spells 2", 7244, 1, Encoding::Flags, Owner::SpellFlags, 1, 0, 0},
-    {"p1 accuracy", 7251, 1, Encoding::Byte, Owner::txtStat, 3, 0, 255},
-    {"p1 evade", 7252, 1, Encoding::Byte, Owner::txtStat, 4, 0, 255},
-    {"p2 hit points", 7335, 2, Encoding::U16, Owner::txtHP, 2, 0, 65535},
-    {"p2 max hit points", 7337, 2, Encoding::U16, Owner::txtHP, 3, 0, 65535},
-    {"p2 white mp", 7339, 1, Encoding::Byte, Owner::txtMP, 3, 0, 99},
-    {"p2 black mp", 7340, 1, Encoding::Byte, Owner::txtMP, 4, 0, 99},
-    {"p2 wizard mp", 7341, 1, Encoding::Byte, Owner::txtMP, 5, 0, 99},
+    {"money", 6807, 4, Encoding::S32, Owner::txtMoney, 0, kInt32Min, kMaxMoney, "Money", kMoneyTooHigh},
+    {"item 1 code", 6833, 1, Encoding::Code, Owner::ItemCode, 0, 0, 0, "Item 1", nullptr},
+    {"item 1 quantity", 6834, 1, Encoding::Byte, Owner::txtQty, 0, 0, 99, "Item 1 Quantity", kQuantityTooHigh},
+    {"item 2 code", 6835, 1, Encoding::Code, Owner::ItemCode, 1, 0, 0, "Item 2", nullptr},
+    {"item 2 quantity", 6836, 1, Encoding::Byte, Owner::txtQty, 1, 0, 99, "Item 2 Quantity", kQuantityTooHigh},
+    {"item 3 code", 6837, 1, Encoding::Code, Owner::ItemCode, 2, 0, 0, "Item 3", nullptr},
+    {"item 3 quantity", 6838, 1, Encoding::Byte, Owner::txtQty, 2, 0, 99, "Item 3 Quantity", kQuantityTooHigh},
+    {"item 4 code", 6839, 1, Encoding::Code, Owner::ItemCode, 3, 0, 0, "Item 4", nullptr},
+    {"item 4 quantity", 6840, 1, Encoding::Byte, Owner::txtQty, 3, 0, 99, "Item 4 Quantity", kQuantityTooHigh},
+    {"special items 1", 6841, 1, Encoding::Flags, Owner::SpecialItemFlags, 0, 0, 0, nullptr, nullptr},
+    {"special items 2", 6842, 1, Encoding::Flags, Owner::SpecialItemFlags, 1, 0, 0, nullptr, nullptr},
+    {"p1 experience", 7204, 3, Encoding::U24, Owner::Experience, 0, 0, kMaxExperience, "EXP", kExperienceTooHigh},
+    {"p1 hit points", 7207, 2, Encoding::U16, Owner::txtHP, 0, 0, 65535, "Player 1 Hit Points", kHitPointsTooHigh},
+    {"p1 max hit points", 7209, 2, Encoding::U16, Owner::txtHP, 1, 0, 65535, "Player 1 Max Hit Points", kHitPointsTooHigh},
+    {"p1 white mp", 7211, 1, Encoding::Byte, Owner::txtMP, 0, 0, 99, "Player 1 White Magic Points", kMagicPointsTooHigh},
+    {"p1 black mp", 7212, 1, Encoding::Byte, Owner::txtMP, 1, 0, 99, "Player 1 Black Magic Points", kMagicPointsTooHigh},
+    {"p1 wizard mp", 7213, 1, Encoding::Byte, Owner::txtMP, 2, 0, 99, "Player 1 Wizard Magic Points", kMagicPointsTooHigh},
+    {"p1 defense", 7222, 1, Encoding::Byte, Owner::txtStat, 0, 0, 255, "Player 1 Defense", kStatTooHigh},
+    {"p1 speed", 7223, 1, Encoding::Byte, Owner::txtStat, 1, 0, 255, "Player 1 Speed", kStatTooHigh},
+    {"p1 magic", 7224, 1, Encoding::Byte, Owner::txtStat, 2, 0, 255, "Player 1 Magic", kStatTooHigh},
+    {"p1 weapon", 7236, 1, Encoding::Code, Owner::WeaponCode, 0, 0, 0, "Player 1 Weapon", nullptr},
+    {"owned weapons 1", 7237, 1, Encoding::Flags, Owner::WeaponFlags, 0, 0, 0, nullptr, nullptr},
+    {"owned weapons 2", 7238, 1, Encoding::Flags, Owner::WeaponFlags, 1, 0, 0, nullptr, nullptr},
+    {"owned armor 1", 7240, 1, Encoding::Flags, Owner::ArmorFlags, 0, 0, 0, nullptr, nullptr},
+    {"owned armor 2", 7241, 1, Encoding::Flags, Owner::ArmorFlags, 1, 0, 0, nullptr, nullptr},
+    {"owned armor 3", 7242, 1, Encoding::Flags, Owner::ArmorFlags, 2, 0, 0, nullptr, nullptr},
+    {"p1 spells 1", 7243, 1, Encoding::Flags, Owner::SpellFlags, 0, 0, 0, nullptr, nullptr},
+    {"p1 spells 2", 7244, 1, Encoding::Flags, Owner::SpellFlags, 1, 0, 0, nullptr, nullptr},
+    {"p1 accuracy", 7251, 1, Encoding::Byte, Owner::txtStat, 3, 0, 255, "Player 1 Accuracy", kStatTooHigh},
+    {"p1 evade", 7252, 1, Encoding::Byte, Owner::txtStat, 4, 0, 255, "Player 1 Evade", kStatTooHigh},
+    {"p2 hit points", 7335, 2, Encoding::U16, Owner::txtHP, 2, 0, 65535, "Player 2 Hit Points", kHitPointsTooHigh},
+    {"p2 max hit points", 7337, 2, Encoding::U16, Owner::txtHP, 3, 0, 65535, "Player 2 Max Hit Points", kHitPointsTooHigh},
+    {"p2 white mp", 7339, 1, Encoding::Byte, Owner::txtMP, 3, 0, 99, "Player 2 White Magic Points", kMagicPointsTooHigh},
+    {"p2 black mp", 7340, 1, Encoding::Byte, Owner::txtMP, 4, 0, 99, "Player 2 Black Magic Points", kMagicPointsTooHigh},
+    {"p2 wizard mp", 7341, 1, Encoding::Byte, Owner::txtMP, 5, 0, 99, "Player 2 Wizard Magic Points", kMagicPointsTooHigh},
     // The attack byte cannot hold a shown value below 20: it would wrap to 236..255.
-    {"p2 attack", 7349, 1, Encoding::Attack, Owner::txtStat, 5, 20, 255},
-    {"p2 defense", 7350, 1, Encoding::Byte, Owner::txtStat, 6, 0, 255},
-    {"p2 speed", 7351, 1, Encoding::Byte, Owner::txtStat, 7, 0, 255},
-    {"p2 magic", 7352, 1, Encoding::Byte, Owner::txtStat, 8, 0, 255},
-    {"p2 weapon", 7364, 1, Encoding::Code, Owner::WeaponCode, 1, 0, 0},
-    {"p2 spells 1", 7371, 1, Encoding::Flags, Owner::SpellFlags, 2, 0, 0},
-    {"p2 spells 2", 7372, 1, Encoding::Flags, Owner::SpellFlags, 3, 0, 0},
-    {"p2 accuracy", 7379, 1, Encoding::Byte, Owner::txtStat, 9, 0, 255},
-    {"p2 evade", 7380, 1, Encoding::Byte, Owner::txtStat, 10, 0, 255},
+    {"p2 attack", 7349, 1, Encoding::Attack, Owner::txtStat, 5, 20, 255, "Player 2 Attack", kStatTooHigh},
+    {"p2 defense", 7350, 1, Encoding::Byte, Owner::txtStat, 6, 0, 255, "Player 2 Defense", kStatTooHigh},
+    {"p2 speed", 7351, 1, Encoding::Byte, Owner::txtStat, 7, 0, 255, "Player 2 Speed", kStatTooHigh},
+    {"p2 magic", 7352, 1, Encoding::Byte, Owner::txtStat, 8, 0, 255, "Player 2 Magic", kStatTooHigh},
+    {"p2 weapon", 7364, 1, Encoding::Code, Owner::WeaponCode, 1, 0, 0, "Player 2 Weapon", nullptr},
+    {"p2 spells 1", 7371, 1, Encoding::Flags, Owner::SpellFlags, 2, 0, 0, nullptr, nullptr},
+    {"p2 spells 2", 7372, 1, Encoding::Flags, Owner::SpellFlags, 3, 0, 0, nullptr, nullptr},
+    {"p2 accuracy", 7379, 1, Encoding::Byte, Owner::txtStat, 9, 0, 255, "Player 2 Accuracy", kStatTooHigh},
+    {"p2 evade", 7380, 1, Encoding::Byte, Owner::txtStat, 10, 0, 255, "Player 2 Evade", kStatTooHigh},
 }};
 
 inline constexpr std::size_t kFieldCount = kFields.size();

@@ -1,12 +1,13 @@
 #pragma once
-// Reading and writing the mapped fields of a save-state file. Only the bytes
-// of kFields are ever changed; a save replaces the file all at once.
+// Reading and writing the mapped fields of a save-state file. A save patches
+// the file in place: only the bytes of kFields are ever written, so the file
+// stays the same file (owner, group, mode, ACL, extended attributes, hard
+// links), and nothing beside it is ever created.
 
 #include "savestate/field_map.h"
 
+#include <QByteArray>
 #include <QString>
-
-class QByteArray;
 
 namespace savestate {
 
@@ -16,18 +17,41 @@ struct ReadResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Reads every field of a complete save state.
+// Reads every field of a complete save state, and no other byte of it.
 ReadResult readFields(const QString &path);
 
-// Whether a save into `path` could go ahead: the file exists, is a file, can
-// be read and written and is long enough. Returns the message that refuses
-// it, or an empty string.
+// One save into one file: opened once, for reading and writing, and locked
+// against other programs from the open to the end of the write. The file is
+// closed when the write ends or the object goes away.
+class SaveTarget final {
+public:
+    explicit SaveTarget(const QString &path);
+    ~SaveTarget();
+    SaveTarget(const SaveTarget &) = delete;
+    SaveTarget &operator=(const SaveTarget &) = delete;
+
+    // The message that refuses the save (no such file, read-only, too short,
+    // in use by another program...), or an empty string when it can go ahead.
+    const QString &refusal() const { return refusal_; }
+
+    // Puts the fields into the file with one positioned write of the bytes
+    // they span, read back from the file just before, and syncs it. Returns
+    // the message that reports a failure, or an empty string once the new
+    // values are on the disk. Call once, and only when refusal() is empty.
+    QString write(const FieldValues &values);
+
+private:
+    void close();
+
+    QString path_;
+    QString refusal_;
+    int fd_ = -1;
+};
+
+// Whether a save into `path` could go ahead now: the refusal, or an empty string.
 QString checkSaveTarget(const QString &path);
 
-// Puts the fields into the file as it is now and replaces it atomically,
-// keeping its length, every other byte and its permissions. Returns the
-// message that reports a failure, or an empty string once the new content is
-// committed.
+// Opens, checks and writes in one go; the refusal or failure, or an empty string.
 QString writeFields(const QString &path, const FieldValues &values);
 
 // The fields of a file image at least kMinimumFileSize long.

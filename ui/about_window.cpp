@@ -1,24 +1,13 @@
 #include "ui/about_window.h"
 
 #include "ui/fonts.h"
+#include "ui/labels.h"
+#include "ui/program_version.h"
 #include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-QLabel *newLabel(QWidget *parent, const char *name, const QString &text, Qt::Alignment alignment)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(alignment | Qt::AlignTop);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 frmAbout::frmAbout(QWidget *mainWindow)
     : mainWindow_(mainWindow)
@@ -43,13 +32,14 @@ void frmAbout::createElements()
 {
     QLabel *lblStuff = newLabel(this, "lblStuff",
                                 QStringLiteral("This program is a creation from Brannoc."),
-                                Qt::AlignLeft);
-    QLabel *Label1 = newLabel(this, "Label1", QStringLiteral("Version 1.1"), Qt::AlignLeft);
+                                Qt::AlignLeft, LabelLines::Wrapped);
+    QLabel *Label1 = newLabel(this, "Label1", QStringLiteral("Version ") + QLatin1String(kProgramVersion),
+                              Qt::AlignLeft, LabelLines::Wrapped);
     QLabel *Label2 = newLabel(this, "Label2",
                               QStringLiteral("If you have any questions, comments or bugs, e-mail "
                                              "me at  brannoc@example.org"),
-                              Qt::AlignHCenter);
-    QLabel *lblSig = newLabel(this, "lblSig", QStringLiteral("Brannoc"), Qt::AlignHCenter);
+                              Qt::AlignHCenter, LabelLines::Wrapped);
+    QLabel *lblSig = newLabel(this, "lblSig", QStringLiteral("Brannoc"), Qt::AlignHCenter, LabelLines::Wrapped);
     lblSig->setFont(fonts::signature());
     cmdBack = new QPushButton(QStringLiteral("Back"), this);
     cmdBack->setObjectName(QStringLiteral("cmdBack"));
@@ -68,11 +58,6 @@ void frmAbout::createElements()
 void frmAbout::connectHandlers()
 {
     connect(cmdBack, &QPushButton::clicked, this, &frmAbout::cmdBack_Click);
-}
-
-void frmAbout::place(QWidget *element, int left, int top, int width, int height) const
-{
-    element->setGeometry(twipsRect(left, top, width, height, logicalDpiX()));
 }
 
 void frmAbout::cmdBack_Click()

@@ -20,7 +20,6 @@ protected:
 private:
     void createElements();
     void connectHandlers();
-    void place(QWidget *element, int left, int top, int width, int height) const;
 
     void cmdBack_Click();
     void Form_Unload();

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kItems2Page = 4;
-constexpr int kMagicPage = 5;
+// Player 2's spell bytes follow player 1's two.
+constexpr int kSpellBytesPerPlayer = 2;
 
 const QString kPromptTitle = QStringLiteral("Edit Confirmation.");
 const QString kSpecialPrompt =
@@ -34,13 +34,13 @@ void setBit(quint8 &byte, quint8 bit, bool on)
 
 void frmThalorim::SSTab1_Click(int /*PreviousTab*/)
 {
-    if (SSTab1->currentIndex() == kItems2Page) {
+    if (SSTab1->currentIndex() == Items2Page) {
         const bool edit = dialogs_->askYesNo(kSpecialPrompt, kPromptTitle);
         if (edit)
             state_.SpecialItemFlags.fill(0);
         state_.SpecialEditActive = edit;
     }
-    if (SSTab1->currentIndex() == kMagicPage) {
+    if (SSTab1->currentIndex() == MagicPage) {
         const bool edit = dialogs_->askYesNo(kMagicPrompt, kPromptTitle);
         if (edit)
             state_.SpellFlags.fill(0);
@@ -51,16 +51,16 @@ void frmThalorim::SSTab1_Click(int /*PreviousTab*/)
 void frmThalorim::chkItem_Click(int Index)
 {
     if (state_.SpecialEditActive) {
-        setBit(state_.SpecialItemFlags[0], savestate::kSpecialItemBoxes0[Index].bit,
-               chkItem[Index]->isChecked());
+        const savestate::FlagBox &box = savestate::kSpecialItemBoxes0[Index];
+        setBit(state_.SpecialItemFlags[box.byte], box.bit, chkItem[Index]->isChecked());
     }
 }
 
 void frmThalorim::chkItem1_Click(int Index)
 {
     if (state_.SpecialEditActive) {
-        setBit(state_.SpecialItemFlags[1], savestate::kSpecialItemBoxes1[Index].bit,
-               chkItem1[Index]->isChecked());
+        const savestate::FlagBox &box = savestate::kSpecialItemBoxes1[Index];
+        setBit(state_.SpecialItemFlags[box.byte], box.bit, chkItem1[Index]->isChecked());
     }
 }
 
@@ -75,9 +75,8 @@ void frmThalorim::chkMagic_Click(int Index)
 void frmThalorim::chkMagic1_Click(int Index)
 {
     if (state_.SpellEditActive) {
-        // Player 2's spell bytes follow player 1's two.
         const savestate::FlagBox &box = savestate::kSpellBoxes[Index];
-        setBit(state_.SpellFlags[2 + box.byte], box.bit, chkMagic1[Index]->isChecked());
+        setBit(state_.SpellFlags[kSpellBytesPerPlayer + box.byte], box.bit, chkMagic1[Index]->isChecked());
     }
 }
 

@@ -3,6 +3,7 @@
 // state behind them.
 
 // Complete, not declared: the default argument of the constructor destroys a seam pointer.
+#include "savestate/field_map.h"
 #include "ui/dialog_seam.h"
 #include "ui/editor_state.h"
 
@@ -12,10 +13,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
-namespace savestate {
-struct Field;
-}
 class TabControl;
 class frmAbout;
 class QAction;
@@ -38,12 +37,18 @@ public:
     const EditorState &state() const { return state_; }
     // The About window, or null while it is closed.
     frmAbout *aboutWindow() const;
+    // Loads a file the user confirmed: in File > Load, by dropping it on the
+    // window, or by naming it when starting the program.
+    void loadChosenFile(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pages of SSTab1, numbered from 0 in the order createPages adds them.
+    enum Page : int { GeneralPage, Player1Page, Player2Page, ItemsPage, Items2Page, MagicPage };
+
     // Building the window, in order.
     void createMenus();
     void createPages();
@@ -55,16 +60,12 @@ private:
     void createMagicPage(QWidget *page);
     void connectHandlers();
     void acceptFileDrops();
-    // Places an element in twips from the top-left of its container.
-    void place(QWidget *element, int left, int top, int width, int height) const;
 
     // Start-up.
     void Form_Load();
 
     // Loading.
     void mnuFileLoad_Click();
-    // Loads a file the user confirmed, by the dialog or by dropping it on the window.
-    void loadChosenFile(const QString &path);
     bool LoadSaveState(const QString &path);
     void SelectWeaponEntries();
     void SelectItemEntries();
@@ -73,6 +74,18 @@ private:
     void cmdSave_Click();
     void mnuSave_Click();
     void WriteSaveState(const QString &path);
+    // Why an entry stops a save, and the box or list to take the user to.
+    struct EntryRefusal {
+        QString message;
+        QWidget *box;
+    };
+    // Takes the lists' codes, the money and the experience into the editor
+    // state and checks every box; fills `values` only when all pass.
+    std::optional<EntryRefusal> takeEntries(savestate::FieldValues &values);
+    // Makes a list show the entry its text names, or refuses its text.
+    std::optional<EntryRefusal> commitListText(QComboBox *list, const savestate::Field &field);
+    // Shows why the save was refused, then takes the user to the box at fault.
+    void refuseSave(const EntryRefusal &refusal);
     // The text box that shows a field, or null for fields kept in the editor state.
     QLineEdit *boxOf(const savestate::Field &field) const;
     // The editor-state byte of a code or flag field, or null for other fields.

@@ -5,9 +5,11 @@
 
 #include "ui/main_window.h"
 
+#include "savestate/entry_checks.h"
 #include "savestate/field_map.h"
 #include "ui/caption_style.h"
 #include "ui/fonts.h"
+#include "ui/labels.h"
 #include "ui/tab_control.h"
 #include "ui/twips.h"
 
@@ -24,12 +26,9 @@
 #include <initializer_list>
 #include <utility>
 
-namespace {
+using savestate::Owner;
 
-const QString kMaxMoney = QStringLiteral("9,999,999 max");
-const QString kMaxHitPoints = QStringLiteral("65,535 max");
-const QString kMaxStat = QStringLiteral("255 max");
-const QString kMaxSmall = QStringLiteral("99 max");
+namespace {
 
 // Elements of an array are named as the handlers know them: "txtStat(5)".
 QString indexed(const char *name, int index)
@@ -37,32 +36,20 @@ QString indexed(const char *name, int index)
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
-// A label one line high keeps its caption on that line: a few captions run a
-// pixel wider than their label in this face, and wrapping would push their
-// last word below the label, out of sight.
-QLabel *newLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
 QLabel *newCentredLabel(QWidget *parent, const char *name, const QString &text)
 {
-    QLabel *label = newLabel(parent, name, text);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setWordWrap(true);
+    QLabel *label = newLabel(parent, name, text, Qt::AlignHCenter, LabelLines::Wrapped);
     label->setFont(fonts::large());
     return label;
 }
 
-QLineEdit *newTextBox(QWidget *parent, const QString &name, const QString &toolTip,
+// The box of a field: its tool tip states the bound its row gives.
+QLineEdit *newTextBox(QWidget *parent, const QString &name, Owner owner, int index,
                       const QString &text = {})
 {
     auto *box = new QLineEdit(text, parent);
     box->setObjectName(name);
-    box->setToolTip(toolTip);
+    box->setToolTip(savestate::boxToolTip(savestate::fieldOf(owner, index)));
     return box;
 }
 
@@ -124,11 +111,6 @@ void chainFocus(std::initializer_list<QWidget *> order)
 
 } // namespace
 
-void frmThalorim::place(QWidget *element, int left, int top, int width, int height) const
-{
-    element->setGeometry(twipsRect(left, top, width, height, logicalDpiX()));
-}
-
 void frmThalorim::createMenus()
 {
     // A menu bar inside the window keeps the client area below it on every desktop.
@@ -170,7 +152,7 @@ void frmThalorim::createPages()
     createItemsPage(SSTab1->addPage(QStringLiteral("Items")));
     createItems2Page(SSTab1->addPage(QStringLiteral("Items 2")));
     createMagicPage(SSTab1->addPage(QStringLiteral("Magic")));
-    SSTab1->setCurrentIndex(0);
+    SSTab1->setCurrentIndex(GeneralPage);
 
     // Above the tab control, so that it shows and works on every page.
     cmdSave = newButton(client, "cmdSave", QStringLiteral("Save"),
@@ -188,7 +170,7 @@ void frmThalorim::createGeneralPage(QWidget *page)
     QLabel *lblRead =
         newCentredLabel(page, "lblRead", QStringLiteral("Make Sure to read the ReadmeFirst! file."));
     QLabel *lblMoney = newLabel(page, "lblMoney", QStringLiteral("Money:"));
-    txtMoney = newTextBox(page, QStringLiteral("txtMoney"), kMaxMoney);
+    txtMoney = newTextBox(page, QStringLiteral("txtMoney"), Owner::txtMoney, 0);
 
     place(lblWelcome, 1560, 600, 2535, 975);
     place(lblRead, 1560, 1800, 2535, 495);
@@ -213,14 +195,14 @@ void frmThalorim::createPlayer1Page(QWidget *page)
     QLabel *lblAccuracy1 = newLabel(page, "lblAccuracy1", QStringLiteral("Accuracy:"));
     QLabel *lblEvade1 = newLabel(page, "lblEvade1", QStringLiteral("Evade:"));
 
-    txtHP[0] = newTextBox(page, indexed("txtHP", 0), kMaxHitPoints);
-    txtHP[1] = newTextBox(page, indexed("txtHP", 1), kMaxHitPoints);
-    txtExp = newTextBox(page, QStringLiteral("txtExp"), kMaxMoney, QStringLiteral("Enter amount"));
+    txtHP[0] = newTextBox(page, indexed("txtHP", 0), Owner::txtHP, 0);
+    txtHP[1] = newTextBox(page, indexed("txtHP", 1), Owner::txtHP, 1);
+    txtExp = newTextBox(page, QStringLiteral("txtExp"), Owner::Experience, 0, QStringLiteral("Enter amount"));
     for (int i = 0; i < 3; ++i)
-        txtMP[i] = newTextBox(page, indexed("txtMP", i), kMaxSmall);
+        txtMP[i] = newTextBox(page, indexed("txtMP", i), Owner::txtMP, i);
     cboWeapon[0] = newList(page, indexed("cboWeapon", 0));
     for (int i = 0; i < 5; ++i)
-        txtStat[i] = newTextBox(page, indexed("txtStat", i), kMaxStat);
+        txtStat[i] = newTextBox(page, indexed("txtStat", i), Owner::txtStat, i);
 
     cmdWeapons = newButton(page, "cmdWeapons", QStringLiteral("All Weapons"),
                            QStringLiteral("Give all the weapons"));
@@ -265,13 +247,13 @@ void frmThalorim::createPlayer2Page(QWidget *page)
     QLabel *lblAccuracy2 = newLabel(page, "lblAccuracy2", QStringLiteral("Accuracy:"));
     QLabel *lblEvade2 = newLabel(page, "lblEvade2", QStringLiteral("Evade:"));
 
-    txtHP[2] = newTextBox(page, indexed("txtHP", 2), kMaxHitPoints);
-    txtHP[3] = newTextBox(page, indexed("txtHP", 3), kMaxHitPoints);
+    txtHP[2] = newTextBox(page, indexed("txtHP", 2), Owner::txtHP, 2);
+    txtHP[3] = newTextBox(page, indexed("txtHP", 3), Owner::txtHP, 3);
     for (int i = 3; i < 6; ++i)
-        txtMP[i] = newTextBox(page, indexed("txtMP", i), kMaxSmall);
+        txtMP[i] = newTextBox(page, indexed("txtMP", i), Owner::txtMP, i);
     cboWeapon[1] = newList(page, indexed("cboWeapon", 1));
     for (int i = 5; i < 11; ++i)
-        txtStat[i] = newTextBox(page, indexed("txtStat", i), kMaxStat);
+        txtStat[i] = newTextBox(page, indexed("txtStat", i), Owner::txtStat, i);
 
     place(lblHP1, 240, 600, 735, 255);          place(txtHP[2], 1800, 600, 1095, 285);
     place(lblMaxHP1, 240, 1080, 1095, 255);     place(txtHP[3], 1800, 1080, 1095, 285);
@@ -306,7 +288,7 @@ void frmThalorim::createItemsPage(QWidget *page)
     QLabel *lblQty4 = newLabel(page, "lblQty4", QStringLiteral("Quantity:"));
     for (int i = 0; i < 4; ++i) {
         cboItem[i] = newList(page, indexed("cboItem", i));
-        txtQty[i] = newTextBox(page, indexed("txtQty", i), kMaxSmall, QStringLiteral("0"));
+        txtQty[i] = newTextBox(page, indexed("txtQty", i), Owner::txtQty, i, QStringLiteral("0"));
     }
 
     place(lblItem1, 240, 720, 615, 255);   place(cboItem[0], 1200, 720, 1455, 315);

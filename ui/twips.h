@@ -3,6 +3,7 @@
 // Scaling by the logical dpi keeps the proportions between fonts and boxes.
 
 #include <QRect>
+#include <QWidget>
 #include <QtMath>
 
 inline int twipsToPixels(int twips, qreal logicalDpi)
@@ -14,4 +15,11 @@ inline QRect twipsRect(int left, int top, int width, int height, qreal logicalDp
 {
     return {twipsToPixels(left, logicalDpi), twipsToPixels(top, logicalDpi),
             twipsToPixels(width, logicalDpi), twipsToPixels(height, logicalDpi)};
+}
+
+// Places an element in twips from the top-left of its container, at the dpi
+// of the window it is on.
+inline void place(QWidget *element, int left, int top, int width, int height)
+{
+    element->setGeometry(twipsRect(left, top, width, height, element->logicalDpiX()));
 }

@@ -1,5 +1,6 @@
 #include "savestate/entry_checks.h"
 
+#include <QSet>
 #include <QString>
 #include <QtTest>
 
@@ -26,6 +27,10 @@ private slots:
     void checksEntry();
     void namesEveryBox_data();
     void namesEveryBox();
+    void checksListText_data();
+    void checksListText();
+    void everyBoxAndListHasItsOwnName();
+    void rowWithoutWordingStillRefuses();
 };
 
 void TestEntryChecks::checksEntry_data()
@@ -135,6 +140,12 @@ void TestEntryChecks::namesEveryBox_data()
 
     for (int i = 0; i < 4; ++i)
         QTest::addRow("quantity %d", i) << Owner::txtQty << i << QStringLiteral("Item %1 Quantity").arg(i + 1);
+
+    // The lists are named for the messages that ask the user to pick from them.
+    QTest::newRow("weapon 0") << Owner::WeaponCode << 0 << "Player 1 Weapon";
+    QTest::newRow("weapon 1") << Owner::WeaponCode << 1 << "Player 2 Weapon";
+    for (int i = 0; i < 4; ++i)
+        QTest::addRow("item %d", i) << Owner::ItemCode << i << QStringLiteral("Item %1").arg(i + 1);
 }
 
 void TestEntryChecks::namesEveryBox()
@@ -143,6 +154,71 @@ void TestEntryChecks::namesEveryBox()
     QFETCH(int, index);
     QFETCH(QString, name);
     QCOMPARE(boxName(fieldOf(owner, index)), name);
+}
+
+void TestEntryChecks::checksListText_data()
+{
+    QTest::addColumn<Owner>("owner");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("entry");  // -1: none
+    QTest::addColumn<QString>("refusal");
+
+    const QString ok;
+    const QString weapon2 = QStringLiteral("Please choose Player 2 Weapon from the list");
+    const QString item4 = QStringLiteral("Please choose Item 4 from the list");
+
+    QTest::newRow("first weapon") << Owner::WeaponCode << 1 << "Steel Sword" << 0 << ok;
+    QTest::newRow("last weapon") << Owner::WeaponCode << 1 << "Ninja Star" << 14 << ok;
+    QTest::newRow("weapon in capitals") << Owner::WeaponCode << 1 << "BATTLE AXE" << 4 << ok;
+    QTest::newRow("weapon in blanks") << Owner::WeaponCode << 1 << "\t axe  " << 3 << ok;
+    QTest::newRow("weapon, inner blank doubled") << Owner::WeaponCode << 1 << "Battle  Axe" << -1 << weapon2;
+    QTest::newRow("part of a weapon") << Owner::WeaponCode << 1 << "Battle" << -1 << weapon2;
+    QTest::newRow("item name in a weapon list") << Owner::WeaponCode << 1 << "Cure" << -1 << weapon2;
+    QTest::newRow("empty weapon") << Owner::WeaponCode << 1 << "" << -1 << ok;
+    QTest::newRow("blank weapon") << Owner::WeaponCode << 1 << "  " << -1 << ok;
+    QTest::newRow("first item") << Owner::ItemCode << 3 << "Cure" << 0 << ok;
+    QTest::newRow("last item") << Owner::ItemCode << 3 << "Refresher" << 3 << ok;
+    QTest::newRow("item with trailing blank") << Owner::ItemCode << 3 << "Heal " << 1 << ok;
+    QTest::newRow("item in lower case") << Owner::ItemCode << 3 << "heal" << 1 << ok;
+    QTest::newRow("weapon name in an item list") << Owner::ItemCode << 3 << "Axe" << -1 << item4;
+    QTest::newRow("unknown item") << Owner::ItemCode << 3 << "Potion" << -1 << item4;
+    QTest::newRow("empty item") << Owner::ItemCode << 3 << "" << -1 << ok;
+}
+
+void TestEntryChecks::checksListText()
+{
+    QFETCH(Owner, owner);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(int, entry);
+    QFETCH(QString, refusal);
+
+    const ListCheck check = checkListText(fieldOf(owner, index), text);
+    QCOMPARE(check.refusal, refusal);
+    QCOMPARE(check.index.value_or(-1), entry);
+}
+
+// A row added without a display name would show its internal row name in
+// messages; one copied without renaming would make two boxes indistinct.
+void TestEntryChecks::everyBoxAndListHasItsOwnName()
+{
+    QSet<QString> names;
+    for (const Field &f : kFields) {
+        const bool shown = hasBox(f.owner) || f.owner == Owner::WeaponCode || f.owner == Owner::ItemCode;
+        if (!shown)
+            continue;
+        QVERIFY2(f.boxName && *f.boxName, qPrintable(QStringLiteral("%1 has no display name").arg(f.name)));
+        QVERIFY2(!names.contains(boxName(f)), qPrintable(QStringLiteral("%1 repeats the name %2").arg(f.name, boxName(f))));
+        names.insert(boxName(f));
+    }
+}
+
+void TestEntryChecks::rowWithoutWordingStillRefuses()
+{
+    const Field spare{"spare", 0, 2, Encoding::U16, Owner::txtHP, 0, 0, 1000, "Spare Points", nullptr};
+    QCOMPARE(checkEntry(spare, QStringLiteral("1000")).refusal, QString());
+    QCOMPARE(checkEntry(spare, QStringLiteral("1000.5")).refusal, QStringLiteral("Please set Spare Points to 1,000 or below"));
 }
 
 QTEST_GUILESS_MAIN(TestEntryChecks)

@@ -252,6 +252,8 @@ void TestFieldMap::codeOfListText_data()
     QTest::newRow("Cure") << false << "Cure" << 16;
     QTest::newRow("Refresher") << false << "Refresher" << 19;
     QTest::newRow("upper case item") << false << "HEAL" << -1;
+    QTest::newRow("item with trailing blank") << false << "Heal " << -1;
+    QTest::newRow("item in lower case") << false << "heal" << -1;
     QTest::newRow("empty item") << false << "" << -1;
 }
 

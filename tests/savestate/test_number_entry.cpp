@@ -87,6 +87,8 @@ void TestNumberEntry::refusesOtherText_data()
     QTest::newRow("short last group") << "1,23";
     QTest::newRow("long last group") << "12,3456";
     QTest::newRow("long first group") << "1234,567";
+    QTest::newRow("short middle group") << "1,23,456";
+    QTest::newRow("long middle group") << "1,2345,678";
     QTest::newRow("leading comma") << ",123";
     QTest::newRow("double comma") << "1,,234";
     QTest::newRow("trailing comma") << "1,234,";

@@ -15,25 +15,13 @@ using namespace savestate;
 
 Q_DECLARE_METATYPE(savestate::Owner)
 
+using fixture::valuesIn;
+using fixture::withFieldsOf;
+
 namespace {
 
 std::size_t rowOf(const Field &field) { return std::size_t(&field - kFields.data()); }
 
-// The image with every field's bytes taken from `source`.
-QByteArray withFieldsOf(QByteArray image, const QByteArray &source)
-{
-    for (const Field &f : kFields)
-        fixture::putLE(image, f.offset, f.width, fixture::getLE(source, f.offset, f.width));
-    return image;
-}
-
-FieldValues valuesIn(const QByteArray &image)
-{
-    FieldValues values{};
-    for (const Field &f : kFields)
-        values[rowOf(f)] = fixture::getLE(image, f.offset, f.width);
-    return values;
-}
 
 // Owner, group and other bits as the octal mode a user would write.
 int modeOf(const QString &path)
@@ -193,6 +181,11 @@ void TestSaveStateFile::refusesToRead_data()
 #ifdef Q_OS_UNIX
     QTest::newRow("device") << "device" << "it is not a regular file.";
 #endif
+#ifdef Q_OS_LINUX
+    // A regular file whose size the system gives as 0 while it holds text.
+    QTest::newRow("size misreported") << "/proc/self/status"
+                                      << "it is only 0 bytes long, too short for a save state (at least 7,381 bytes).";
+#endif
 }
 
 void TestSaveStateFile::refusesToRead()
@@ -205,6 +198,8 @@ void TestSaveStateFile::refusesToRead()
         QVERIFY2(QDir().mkpath(path), "cannot make the folder");
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/null");
+    } else if (kind.startsWith(QLatin1Char('/'))) {
+        path = kind;
     } else if (kind != QLatin1String("missing")) {
         before = m_image.left(kind.toInt());
         fixture::writeFile(m_dir->path(), QStringLiteral("game.zst"), before);

@@ -78,4 +78,19 @@ quint32 getLE(const QByteArray &bytes, int offset, int width)
     return value;
 }
 
+QByteArray withFieldsOf(QByteArray image, const QByteArray &source)
+{
+    for (const savestate::Field &f : savestate::kFields)
+        putLE(image, f.offset, f.width, getLE(source, f.offset, f.width));
+    return image;
+}
+
+savestate::FieldValues valuesIn(const QByteArray &image)
+{
+    savestate::FieldValues values{};
+    for (std::size_t i = 0; i < savestate::kFieldCount; ++i)
+        values[i] = getLE(image, savestate::kFields[i].offset, savestate::kFields[i].width);
+    return values;
+}
+
 } // namespace fixture

@@ -2,6 +2,8 @@
 // Save-state files made by the tests themselves: seeded random bytes the size
 // of a real save state, so that any stray write shows in a byte compare.
 
+#include "savestate/field_map.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -23,5 +25,10 @@ QString firstDifference(const QByteArray &actual, const QByteArray &expected);
 // Little-endian helpers for building and checking images.
 void putLE(QByteArray &bytes, int offset, int width, quint32 value);
 quint32 getLE(const QByteArray &bytes, int offset, int width);
+
+// The image with every field's bytes taken from `source`.
+QByteArray withFieldsOf(QByteArray image, const QByteArray &source);
+// The raw value of every field of an image, in kFields order.
+savestate::FieldValues valuesIn(const QByteArray &image);
 
 } // namespace fixture

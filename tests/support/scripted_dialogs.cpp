@@ -3,6 +3,8 @@
 void ScriptedDialogs::showMessage(const QString &text, const QString &title, Icon icon)
 {
     shown.append({Shown::Kind::Message, text, title, icon});
+    if (whileMessageShown)
+        whileMessageShown(text);
 }
 
 bool ScriptedDialogs::askYesNo(const QString &text, const QString &title)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ScriptedDialogs final : public DialogSeam {
@@ -26,6 +27,9 @@ public:
     // in unexpected and answered No or Cancel.
     QList<bool> answers;
     QList<std::optional<QString>> files;  // nothing = Cancel
+
+    // Runs while a message box is "on screen", before the program goes on.
+    std::function<void(const QString &text)> whileMessageShown;
 
     QList<Shown> shown;
     QStringList unexpected;

@@ -3,6 +3,8 @@
 #include "tests/support/save_state_fixture.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -36,7 +38,25 @@ void WindowTest::save()
     element<QPushButton>(QStringLiteral("cmdSave"))->click();
 }
 
+void WindowTest::showActive()
+{
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
 QString WindowTest::writeImage(const QString &name, const QByteArray &bytes) const
 {
     return fixture::writeFile(dir_->path(), name, bytes);
+}
+
+QStringList WindowTest::snapshot(const QWidget *window)
+{
+    QStringList texts;
+    for (const QLineEdit *e : window->findChildren<QLineEdit *>())
+        texts << e->objectName() + "=" + e->text();
+    for (const QComboBox *c : window->findChildren<QComboBox *>())
+        texts << c->objectName() + "=" + QString::number(c->currentIndex()) + ":" + c->currentText();
+    texts.sort();
+    return texts;
 }

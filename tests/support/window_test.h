@@ -30,7 +30,12 @@ protected:
     void load(const std::optional<QString> &path);
     // The Save button.
     void save();
+    // Shows the window and makes it the active one, so that the keyboard
+    // focus and shortcuts work as on a desktop.
+    void showActive();
     QString writeImage(const QString &name, const QByteArray &bytes) const;
+    // Every box text and list text of a main window, for "same contents" checks.
+    static QStringList snapshot(const QWidget *window);
 
     std::unique_ptr<QTemporaryDir> dir_;
     ScriptedDialogs *dialogs_ = nullptr;

@@ -4,9 +4,11 @@
 #include "savestate/field_map.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"
+#include "ui/tab_control.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -46,9 +48,16 @@ private slots:
     void refusedSaveLeavesFileUnchanged_data();
     void refusedSaveLeavesFileUnchanged();
     void loadedExperienceOverBoundIsRefusedUntilTyped();
+    void everyBoundIsAcceptedAndTheNextRefused_data();
+    void everyBoundIsAcceptedAndTheNextRefused();
+    void refusedTypedExperienceStaysTaken();
+    void textAtLengthLimitIsRefused_data();
+    void textAtLengthLimitIsRefused();
     void correctedSaveSucceedsAfterRefusal();
     void listTextsBecomeCodes_data();
     void listTextsBecomeCodes();
+    void listRuleHoldsWithFocusLeftOrKept_data();
+    void listRuleHoldsWithFocusLeftOrKept();
     void codeOutsideTableClearsListAndIsKept();
     void loadShowsEntryOverTypedText();
     void cancelBeforeAnyLoad();
@@ -69,8 +78,10 @@ private:
 
     // Drags the data over a widget of the window and drops it; true when the drag was accepted.
     bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
-    // Every box text and list text of the window, for "nothing changed" checks.
+    // Every box text and list text of this window, for "nothing changed" checks.
     QStringList snapshot() const;
+    // A valid save state whose weapons are 40 (Dragon Claw) and items 18 (Seed).
+    static QByteArray withListCodes(quint32 seed);
 };
 
 void TestLoadSave::init()
@@ -104,13 +115,17 @@ bool TestLoadSave::drop(const QString &target, const QList<QUrl> &urls, const QS
 
 QStringList TestLoadSave::snapshot() const
 {
-    QStringList texts;
-    for (const QLineEdit *e : window_->findChildren<QLineEdit *>())
-        texts << e->objectName() + "=" + e->text();
-    for (const QComboBox *c : window_->findChildren<QComboBox *>())
-        texts << c->objectName() + "=" + QString::number(c->currentIndex()) + ":" + c->currentText();
-    texts.sort();
-    return texts;
+    return WindowTest::snapshot(window_.get());
+}
+
+QByteArray TestLoadSave::withListCodes(quint32 seed)
+{
+    QByteArray bytes = fixture::validSaveState(seed);
+    for (int o : {7236, 7364})
+        putLE(bytes, o, 1, 40);
+    for (int o : {6833, 6835, 6837, 6839})
+        putLE(bytes, o, 1, 18);
+    return bytes;
 }
 
 void TestLoadSave::loadShowsEveryBoxAndCode_data()
@@ -275,7 +290,7 @@ void TestLoadSave::editedRoundTripMatchesExpectedImage()
     box("txtStat(5)")->setText("21");
     list("cboWeapon(1)")->setCurrentIndex(3);            // Axe
     list("cboItem(1)")->setEditText("Refresher");        // typed, naming an entry
-    list("cboItem(2)")->setEditText("Potion");           // typed, naming none
+    list("cboItem(2)")->setEditText("");                 // cleared: keeps its code
     save();
     QCOMPARE(dialogs_->messages(), QStringList{kSaved});
 
@@ -302,6 +317,8 @@ void TestLoadSave::refusedSaveLeavesFileUnchanged_data()
     QTest::newRow("money 9999999.4") << QStringList{"txtMoney=9999999.4"} << "Please set Money to 9,999,999 or below";
     QTest::newRow("money below 32 bits") << QStringList{"txtMoney=-2147483649"} << "Please set Money to -2,147,483,648 or above";
     QTest::newRow("money empty") << QStringList{"txtMoney="} << "Please enter a number for Money";
+    QTest::newRow("money short middle group") << QStringList{"txtMoney=1,23,456"} << "Please enter a number for Money";
+    QTest::newRow("hp long middle group") << QStringList{"txtHP(2)=1,2345,678"} << "Please enter a number for Player 2 Hit Points";
     QTest::newRow("exp over") << QStringList{"txtExp=10000000"} << "Please set EXP to 9,999,999 or below";
     QTest::newRow("exp beyond 32 bits") << QStringList{"txtExp=5000000000"} << "Please set EXP to 9,999,999 or below";
     QTest::newRow("exp negative") << QStringList{"txtExp=-1"} << "Please set EXP to 0 or above";
@@ -366,6 +383,165 @@ void TestLoadSave::loadedExperienceOverBoundIsRefusedUntilTyped()
     QCOMPARE(getLE(fixture::readFile(path), 7204, 3), 123u);
 }
 
+void TestLoadSave::everyBoundIsAcceptedAndTheNextRefused_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("written");  // the bound as stored
+    QTest::addColumn<QString>("message");     // for the bound plus one
+
+    const QString money = QStringLiteral("Please set Money to 9,999,999 or below");
+    const QString exp = QStringLiteral("Please set EXP to 9,999,999 or below");
+    const QString qty = QStringLiteral("Please set all items to 99 or below");
+    const QString hp = QStringLiteral("Please set all HP and Max HP to 65535 or below");
+    const QString mp = QStringLiteral("Please set all MP to 99 or below");
+    const QString stat = QStringLiteral("Please set all stats to 255 or below");
+    const QByteArray small = QByteArray::fromHex("63");
+    const QByteArray wide = QByteArray::fromHex("FFFF");
+    const QByteArray full = QByteArray::fromHex("FF");
+
+    QTest::newRow("money") << "txtMoney" << qint64(9999999) << 6807 << QByteArray::fromHex("7F969800") << money;
+    QTest::newRow("experience") << "txtExp" << qint64(9999999) << 7204 << QByteArray::fromHex("7F9698") << exp;
+    QTest::newRow("item 1 quantity") << "txtQty(0)" << qint64(99) << 6834 << small << qty;
+    QTest::newRow("item 2 quantity") << "txtQty(1)" << qint64(99) << 6836 << small << qty;
+    QTest::newRow("item 3 quantity") << "txtQty(2)" << qint64(99) << 6838 << small << qty;
+    QTest::newRow("item 4 quantity") << "txtQty(3)" << qint64(99) << 6840 << small << qty;
+    QTest::newRow("p1 hit points") << "txtHP(0)" << qint64(65535) << 7207 << wide << hp;
+    QTest::newRow("p1 max hit points") << "txtHP(1)" << qint64(65535) << 7209 << wide << hp;
+    QTest::newRow("p2 hit points") << "txtHP(2)" << qint64(65535) << 7335 << wide << hp;
+    QTest::newRow("p2 max hit points") << "txtHP(3)" << qint64(65535) << 7337 << wide << hp;
+    QTest::newRow("p1 white mp") << "txtMP(0)" << qint64(99) << 7211 << small << mp;
+    QTest::newRow("p1 black mp") << "txtMP(1)" << qint64(99) << 7212 << small << mp;
+    QTest::newRow("p1 wizard mp") << "txtMP(2)" << qint64(99) << 7213 << small << mp;
+    QTest::newRow("p2 white mp") << "txtMP(3)" << qint64(99) << 7339 << small << mp;
+    QTest::newRow("p2 black mp") << "txtMP(4)" << qint64(99) << 7340 << small << mp;
+    QTest::newRow("p2 wizard mp") << "txtMP(5)" << qint64(99) << 7341 << small << mp;
+    QTest::newRow("p1 defense") << "txtStat(0)" << qint64(255) << 7222 << full << stat;
+    QTest::newRow("p1 speed") << "txtStat(1)" << qint64(255) << 7223 << full << stat;
+    QTest::newRow("p1 magic") << "txtStat(2)" << qint64(255) << 7224 << full << stat;
+    QTest::newRow("p1 accuracy") << "txtStat(3)" << qint64(255) << 7251 << full << stat;
+    QTest::newRow("p1 evade") << "txtStat(4)" << qint64(255) << 7252 << full << stat;
+    QTest::newRow("p2 attack") << "txtStat(5)" << qint64(255) << 7349 << QByteArray::fromHex("EB") << stat;
+    QTest::newRow("p2 defense") << "txtStat(6)" << qint64(255) << 7350 << full << stat;
+    QTest::newRow("p2 speed") << "txtStat(7)" << qint64(255) << 7351 << full << stat;
+    QTest::newRow("p2 magic") << "txtStat(8)" << qint64(255) << 7352 << full << stat;
+    QTest::newRow("p2 accuracy") << "txtStat(9)" << qint64(255) << 7379 << full << stat;
+    QTest::newRow("p2 evade") << "txtStat(10)" << qint64(255) << 7380 << full << stat;
+}
+
+// The bounds are written out here, not read from the field table, so that a
+// wrong bound in the table fails.
+void TestLoadSave::everyBoundIsAcceptedAndTheNextRefused()
+{
+    QFETCH(QString, element);
+    QFETCH(qint64, bound);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, message);
+
+    const QByteArray before = fixture::validSaveState(53);
+    const QString path = writeImage("state.zst", before);
+    load(path);
+
+    box(element)->setText(QString::number(bound));
+    save();
+    QCOMPARE(dialogs_->messages(), QStringList{kSaved});
+    QByteArray expected = before;
+    expected.replace(offset, written.size(), written);
+    const QString difference = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    box(element)->setText(QString::number(bound + 1));
+    save();
+    QCOMPARE(dialogs_->messages(), (QStringList{kSaved, message}));
+    QVERIFY2(fixture::readFile(path) == expected, "a refused save changed the file");
+}
+
+void TestLoadSave::refusedTypedExperienceStaysTaken()
+{
+    QByteArray before = fixture::validSaveState(59);
+    putLE(before, 7204, 3, 4321);
+    const QString path = writeImage("state.zst", before);
+    load(path);
+    const QString refused = QStringLiteral("Please set EXP to 9,999,999 or below");
+
+    box("txtExp")->setText("20000000");
+    save();
+    QCOMPARE(dialogs_->messages(), QStringList{refused});
+    QCOMPARE(window_->state().Experience, 20000000);
+
+    // The refused value stays until the user types one that passes.
+    box("txtExp")->setText("");
+    save();
+    QCOMPARE(dialogs_->messages().last(), refused);
+    box("txtExp")->setText("Enter amount");
+    save();
+    QCOMPARE(dialogs_->messages().last(), refused);
+
+    // Text that is no number is refused as such and takes nothing.
+    box("txtExp")->setText("lots");
+    save();
+    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Please enter a number for EXP"));
+    QCOMPARE(window_->state().Experience, 20000000);
+
+    // Beyond 32 bits the value is held at the 32-bit limit: still refused, never wrapped.
+    box("txtExp")->setText("5000000000");
+    save();
+    QCOMPARE(window_->state().Experience, 2147483647);
+    box("txtExp")->clear();
+    save();
+    QCOMPARE(dialogs_->messages().last(), refused);
+    QVERIFY2(fixture::readFile(path) == before, "a refused save changed the file");
+
+    box("txtExp")->setText("123.5");
+    save();
+    QCOMPARE(dialogs_->messages().last(), kSaved);
+    QCOMPARE(window_->state().Experience, 124);
+    QCOMPARE(getLE(fixture::readFile(path), 7204, 3), 124u);
+}
+
+void TestLoadSave::textAtLengthLimitIsRefused_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("message");  // empty: saved
+
+    const QString zeros = QString(99999, u'0');
+    QTest::newRow("money cut") << "txtMoney" << zeros + "5" << "Please enter a number for Money";
+    QTest::newRow("experience cut") << "txtExp" << zeros + "5" << "Please enter a number for EXP";
+    QTest::newRow("stat cut") << "txtStat(7)" << zeros + "5" << "Please enter a number for Player 2 Speed";
+    QTest::newRow("money filling the box") << "txtMoney" << QString(32766, u'0') + "5" << "Please enter a number for Money";
+    QTest::newRow("money one short of the limit") << "txtMoney" << QString(32765, u'0') + "5" << "";
+}
+
+// The box keeps only the first 32,767 characters of a longer text; a number
+// read from what is left is not what the user pasted.
+void TestLoadSave::textAtLengthLimitIsRefused()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, pasted);
+    QFETCH(QString, message);
+
+    const QByteArray before = fixture::validSaveState(61);
+    const QString path = writeImage("state.zst", before);
+    load(path);
+    QLineEdit *target = box(element);
+    QApplication::clipboard()->setText(pasted);
+    target->selectAll();
+    target->paste();
+    QCOMPARE(target->text(), pasted.left(target->maxLength()));
+    save();
+
+    if (message.isEmpty()) {
+        QCOMPARE(dialogs_->messages(), QStringList{kSaved});
+        QCOMPARE(getLE(fixture::readFile(path), 6807, 4), 5u);
+    } else {
+        QCOMPARE(dialogs_->messages(), QStringList{message});
+        QVERIFY2(fixture::readFile(path) == before, "a refused save changed the file");
+    }
+}
+
 void TestLoadSave::correctedSaveSucceedsAfterRefusal()
 {
     // A value typed before the load is kept and written as the new file's experience.
@@ -396,13 +572,15 @@ void TestLoadSave::listTextsBecomeCodes_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<uint>("code");  // written
 
-    // The fixture holds weapon 40 and item code 18 in every slot it names.
+    // The fixture holds weapon 40 (Dragon Claw) and item 18 (Seed) in every slot.
     QTest::newRow("weapon exact") << "cboWeapon(0)" << "Bow Of Grace" << 7236 << 45u;
-    QTest::newRow("weapon other case") << "cboWeapon(0)" << "axe" << 7236 << 40u;
-    QTest::newRow("weapon trailing blank") << "cboWeapon(1)" << "Axe " << 7364 << 40u;
+    QTest::newRow("weapon other case") << "cboWeapon(0)" << "axe" << 7236 << 35u;
+    QTest::newRow("weapon trailing blank") << "cboWeapon(1)" << "Axe " << 7364 << 35u;
     QTest::newRow("weapon empty") << "cboWeapon(1)" << "" << 7364 << 40u;
+    QTest::newRow("weapon blanks only") << "cboWeapon(0)" << " \t " << 7236 << 40u;
     QTest::newRow("item exact") << "cboItem(3)" << "Heal" << 6839 << 17u;
-    QTest::newRow("item unknown") << "cboItem(0)" << "Elixir" << 6833 << 18u;
+    QTest::newRow("item trailing blank") << "cboItem(0)" << "Heal " << 6833 << 17u;
+    QTest::newRow("item lower case") << "cboItem(2)" << "heal" << 6837 << 17u;
 }
 
 void TestLoadSave::listTextsBecomeCodes()
@@ -412,17 +590,98 @@ void TestLoadSave::listTextsBecomeCodes()
     QFETCH(int, offset);
     QFETCH(uint, code);
 
-    QByteArray before = fixture::validSaveState(17);
-    for (int o : {7236, 7364})
-        putLE(before, o, 1, 40);
-    for (int o : {6833, 6835, 6837, 6839})
-        putLE(before, o, 1, 18);
+    const QByteArray before = withListCodes(17);
     const QString path = writeImage("state.zst", before);
     load(path);
     list(element)->setEditText(text);
     save();
     QCOMPARE(dialogs_->messages(), QStringList{kSaved});
     QCOMPARE(getLE(fixture::readFile(path), offset, 1), code);
+}
+
+void TestLoadSave::listRuleHoldsWithFocusLeftOrKept_data()
+{
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<bool>("focusLeft");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");    // the list's text after the save
+    QTest::addColumn<int>("code");         // written; -1: refused
+    QTest::addColumn<QString>("message");
+
+    struct Case {
+        const char *name;
+        const char *typed;
+        const char *shown;
+        int code;
+    };
+    // The fixture holds weapon 40 (Dragon Claw) and item 18 (Seed) in every slot.
+    const Case weapon[] = {{"exact", "Bow Of Grace", "Bow Of Grace", 45}, {"other case", "axe", "Axe", 35},
+                           {"blanks", "  bOMB ", "Bomb", 41},           {"empty", "", "", 40},
+                           {"unknown", "Axes", "Axes", -1}};
+    const Case item[] = {{"exact", "Refresher", "Refresher", 19}, {"other case", "heal", "Heal", 17},
+                         {"trailing blank", "Heal ", "Heal", 17},  {"empty", "", "", 18},
+                         {"loaded entry in capitals", "SEED", "Seed", 18},
+                         {"unknown", "Potion", "Potion", -1}};
+    for (const bool left : {true, false}) {
+        const char *way = left ? "focus left" : "focus kept";
+        for (const Case &c : weapon)
+            QTest::addRow("weapon %s, %s", c.name, way) << "cboWeapon(0)" << left << c.typed << c.shown << c.code
+                                                        << "Please choose Player 1 Weapon from the list";
+        for (const Case &c : item)
+            QTest::addRow("item %s, %s", c.name, way) << "cboItem(1)" << left << c.typed << c.shown << c.code
+                                                      << "Please choose Item 2 from the list";
+    }
+}
+
+// The list matches case on its own only when it loses the focus; a save must
+// give the same outcome whether it did (a click on Save) or not (Ctrl+S).
+void TestLoadSave::listRuleHoldsWithFocusLeftOrKept()
+{
+    QFETCH(QString, listName);
+    QFETCH(bool, focusLeft);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    const QByteArray before = withListCodes(71);
+    const QString path = writeImage("state.zst", before);
+    load(path);
+    showActive();
+
+    QComboBox *target = list(listName);
+    const bool onItems = listName.startsWith("cboItem");
+    element<TabControl>("SSTab1")->setCurrentIndex(onItems ? 3 : 1);
+    target->lineEdit()->setFocus();
+    target->lineEdit()->selectAll();
+    QTest::keyClick(target->lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(target->lineEdit(), typed);
+    QCOMPARE(target->currentText(), typed);
+
+    if (focusLeft) {
+        box(onItems ? "txtQty(0)" : "txtHP(0)")->setFocus();
+        QVERIFY(!target->lineEdit()->hasFocus());
+        save();
+    } else {
+        QTest::keyClick(target->lineEdit(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(target->lineEdit()->hasFocus());
+    }
+
+    QCOMPARE(target->currentText(), shown);
+    const QByteArray after = fixture::readFile(path);
+    const int offset = onItems ? 6835 : 7236;
+    if (code < 0) {
+        QCOMPARE(dialogs_->messages(), QStringList{message});
+        QVERIFY2(after == before, "a refused save changed the file");
+    } else {
+        QCOMPARE(dialogs_->messages(), QStringList{kSaved});
+        QByteArray expected = before;
+        putLE(expected, offset, 1, quint32(code));
+        const QString difference = fixture::firstDifference(after, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        if (!shown.isEmpty())
+            QCOMPARE(target->currentIndex(), target->findText(shown));
+    }
 }
 
 void TestLoadSave::codeOutsideTableClearsListAndIsKept()

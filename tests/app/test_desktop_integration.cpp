@@ -1,0 +1,204 @@
+// The files that make the editor a desktop application, as installed: the
+// desktop entry, the save-state MIME type and the AppStream metainfo. Each
+// must pass its own validator and name the others, and the system must tell
+// a save state from a Zstandard archive although both end in .zst.
+
+#include "tests/support/run_process.h"
+#include "tests/support/save_state_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+const QString kSaveStateType = QStringLiteral("application/x-zsnes-savestate");
+
+// What the emulator writes at offset 0: the current header, and the one of
+// versions 0.60 to 1.42.
+const QByteArray kHeader("ZSNES Save State File V143\x1a\x8f", 28);
+const QByteArray kOldHeader("ZSNES Save State File V0.6\x1a\x3c", 28);
+// "Thalorim" compressed by zstd 1.5.
+const QByteArray kZstandardFrame("\x28\xb5\x2f\xfd\x04\x58\x41\x00\x00\x54\x68\x61\x6c\x6f\x72\x69\x6d\x55\x71\x86\x93",
+                                 21);
+
+QByteArray saveState(const QByteArray &header)
+{
+    return header + fixture::randomBytes(fixture::kSaveStateSize - header.size());
+}
+
+// The keys of a desktop entry's main group.
+std::map<QString, QString> desktopEntry(const QString &path)
+{
+    std::map<QString, QString> keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && line.contains(QLatin1Char('=')))
+            keys[line.section(QLatin1Char('='), 0, 0)] = line.section(QLatin1Char('='), 1);
+    }
+    return keys;
+}
+
+QStringList listValue(const QString &value)
+{
+    return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestDesktopIntegration final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void desktopEntryIsValid();
+    void desktopEntryOpensOneSaveState();
+    void metainfoIsValid();
+    void metainfoNamesEntryTypeAndProgram();
+    void detectsType_data();
+    void detectsType();
+
+private:
+    QString installed(const QString &relative) const { return prefix_->filePath(relative); }
+    QString desktopFile() const { return installed(QStringLiteral("share/applications/thalorim-editor.desktop")); }
+    QString metainfoFile() const;
+
+    std::unique_ptr<QTemporaryDir> prefix_;
+    std::unique_ptr<QTemporaryDir> files_;
+};
+
+// Installs the project into a scratch prefix and builds there the MIME
+// database the system has once the package is installed: the system's
+// definitions and ours in one, as dpkg's trigger makes it in /usr/share/mime.
+// (Qt 6.4 reads a second database folder only for names the first one
+// matched no glob for, so ours alone in a folder of its own ahead of the
+// system's would win every *.zst and not show how the two meet.)
+void TestDesktopIntegration::initTestCase()
+{
+    prefix_ = std::make_unique<QTemporaryDir>();
+    files_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(prefix_->isValid() && files_->isValid());
+
+    const ProcessRun install = runProcess(QStringLiteral(THALORIM_CMAKE_COMMAND),
+                                          {"--install", THALORIM_BUILD_DIR, "--prefix", prefix_->path()});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.describe()));
+
+    const QDir systemPackages(QStringLiteral("/usr/share/mime/packages"));
+    const QStringList definitions = systemPackages.entryList({QStringLiteral("*.xml")}, QDir::Files);
+    QVERIFY2(definitions.contains(QStringLiteral("freedesktop.org.xml")), "shared-mime-info is installed");
+    for (const QString &name : definitions) {
+        // A copy of ours from an installed package gives way to the one under test.
+        const QString target = installed("share/mime/packages/" + name);
+        QVERIFY(QFile::exists(target) || QFile::copy(systemPackages.filePath(name), target));
+    }
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(installed("no-user-data")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(installed("share")));
+    const ProcessRun update = runProcess(QStringLiteral("update-mime-database"), {installed("share/mime")});
+    QVERIFY2(update.exitCode == 0 && update.err.isEmpty(), qPrintable(update.describe()));
+    QVERIFY(QFile::exists(installed("share/mime/mime.cache")));
+}
+
+QString TestDesktopIntegration::metainfoFile() const
+{
+    const QDir folder(installed(QStringLiteral("share/metainfo")));
+    const QStringList found = folder.entryList({QStringLiteral("*.metainfo.xml")}, QDir::Files);
+    return found.size() == 1 ? folder.filePath(found.constFirst()) : QString();
+}
+
+void TestDesktopIntegration::desktopEntryIsValid()
+{
+    // Hints count too: one warns of an entry listed twice in the menu.
+    const ProcessRun check = runProcess(QStringLiteral("desktop-file-validate"), {desktopFile()});
+    QVERIFY2(check.exitCode == 0 && check.out.isEmpty() && check.err.isEmpty(), qPrintable(check.describe()));
+}
+
+void TestDesktopIntegration::desktopEntryOpensOneSaveState()
+{
+    std::map<QString, QString> entry = desktopEntry(desktopFile());
+    QCOMPARE(entry["Exec"], QStringLiteral("thalorim-editor %f"));
+    QVERIFY(QFileInfo(installed("bin/thalorim-editor")).isExecutable());
+    QCOMPARE(listValue(entry["MimeType"]), QStringList{kSaveStateType});
+    QVERIFY2(QFile::exists(installed("share/icons/hicolor/32x32/apps/" + entry["Icon"] + ".png")),
+             qPrintable(entry["Icon"]));
+}
+
+void TestDesktopIntegration::metainfoIsValid()
+{
+    QVERIFY2(!metainfoFile().isEmpty(), "one metainfo file is installed");
+    const ProcessRun check = runProcess(QStringLiteral("appstreamcli"), {"validate", "--no-net", metainfoFile()});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.describe()));
+}
+
+void TestDesktopIntegration::metainfoNamesEntryTypeAndProgram()
+{
+    QFile file(metainfoFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString id;
+    QStringList launchables;
+    QStringList mediatypes;
+    QStringList binaries;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("id"))
+            id = xml.readElementText();
+        else if (name == QLatin1String("launchable") && xml.attributes().value("type") == QLatin1String("desktop-id"))
+            launchables << xml.readElementText();
+        else if (name == QLatin1String("mediatype"))
+            mediatypes << xml.readElementText();
+        else if (name == QLatin1String("binary"))
+            binaries << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+    QCOMPARE(QFileInfo(metainfoFile()).fileName(), id + QStringLiteral(".metainfo.xml"));
+    QCOMPARE(launchables, QStringList{QFileInfo(desktopFile()).fileName()});
+    QCOMPARE(mediatypes, listValue(desktopEntry(desktopFile())["MimeType"]));
+    QCOMPARE(binaries, QStringList{QStringLiteral("thalorim-editor")});
+}
+
+void TestDesktopIntegration::detectsType_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("type");
+
+    QTest::newRow("slot 0") << "game.zst" << saveState(kHeader) << kSaveStateType;
+    QTest::newRow("slot 1") << "game.zs1" << saveState(kHeader) << kSaveStateType;
+    QTest::newRow("slot 9") << "game.zs9" << saveState(kHeader) << kSaveStateType;
+    QTest::newRow("older emulator's header") << "old.zst" << saveState(kOldHeader) << kSaveStateType;
+    QTest::newRow("header, no extension") << "quicksave" << saveState(kHeader) << kSaveStateType;
+    QTest::newRow("slot 5, no header") << "odd.zs5" << fixture::randomBytes() << kSaveStateType;
+    QTest::newRow("Zstandard archive") << "notes.zst" << kZstandardFrame << "application/zstd";
+    QTest::newRow("Zstandard tarball") << "backup.tar.zst" << kZstandardFrame
+                                       << "application/x-zstd-compressed-tar";
+}
+
+void TestDesktopIntegration::detectsType()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, type);
+
+    const QString path = fixture::writeFile(files_->path(), name, content);
+    QCOMPARE(QMimeDatabase().mimeTypeForFile(path).name(), type);
+}
+
+QTEST_GUILESS_MAIN(TestDesktopIntegration)
+#include "test_desktop_integration.moc"
