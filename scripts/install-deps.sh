@@ -11,6 +11,8 @@ packages=(
   desktop-file-utils appstream shared-mime-info dpkg-dev
   # fuzzing: clang with libFuzzer and its sanitizer runtimes, and the symbolizer for readable reports
   clang-14 libclang-rt-14-dev llvm-14
+  # end-to-end stage: a headless X server, and keys, clicks and the clipboard from outside
+  xvfb xdotool xclip
 )
 
 missing=()

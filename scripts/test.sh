@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless; then runs
-# them again under the sanitizers, and fuzzes the library for a short time.
+# Installs what is missing, builds, and runs every test headless; then drives
+# the real editor on an X server of its own, runs the tests again under the
+# sanitizers, and fuzzes the library for a short time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +9,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
+bash tests/e2e/run.sh
 
 BUILD_DIR=build-asan bash scripts/sanitize.sh
 BUILD_DIR=build-fuzz FUZZ_SECONDS=25 bash scripts/fuzz.sh

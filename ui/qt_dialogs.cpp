@@ -1,6 +1,11 @@
 #include "ui/qt_dialogs.h"
 
+#include "ui/fonts.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -8,6 +13,39 @@ namespace {
 QString titleOrDefault(const QString &title)
 {
     return title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title;
+}
+
+// A dialog is a window of its own and does not take its parent's font;
+// without this it would speak in the system font beside the window's.
+void useWindowFont(QWidget *dialog)
+{
+    dialog->setFont(fonts::standard());
+}
+
+// The name boxes of the dialog that complete what is typed, each with a list
+// that is a window of its own, like the dialog.
+QList<QLineEdit *> completingBoxes(const QFileDialog *dialog)
+{
+    QList<QLineEdit *> boxes;
+    for (QLineEdit *box : dialog->findChildren<QLineEdit *>()) {
+        if (box->completer())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+// Names are completed only while the dialog is shown. The list can open late,
+// once the folder of a typed name has been read; after Enter closed the dialog
+// it would stay over the main window and swallow the next click. A completer
+// without a box opens no list.
+void completeWhileShown(const QFileDialog *dialog, bool shown)
+{
+    for (QLineEdit *box : completingBoxes(dialog)) {
+        QCompleter *completer = box->completer();
+        completer->setWidget(shown ? box : nullptr);
+        if (!shown)
+            completer->popup()->hide();
+    }
 }
 
 } // namespace
@@ -21,6 +59,7 @@ void QtDialogs::showMessage(const QString &text, const QString &title, Icon icon
 {
     QMessageBox box(icon == Icon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     titleOrDefault(title), text, QMessageBox::Ok, parent_);
+    useWindowFont(&box);
     box.exec();
 }
 
@@ -28,6 +67,7 @@ bool QtDialogs::askYesNo(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, titleOrDefault(title), text,
                     QMessageBox::Yes | QMessageBox::No, parent_);
+    useWindowFont(&box);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -38,10 +78,19 @@ std::optional<QString> QtDialogs::chooseFileToOpen()
 {
     if (!fileDialog_) {
         fileDialog_ = new QFileDialog(parent_);
+        // Qt's own dialog on every desktop, never a platform theme's: only
+        // this one takes the window's font and lets its completion list be closed.
+        fileDialog_->setOption(QFileDialog::DontUseNativeDialog);
         fileDialog_->setFileMode(QFileDialog::ExistingFile);
         fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        useWindowFont(fileDialog_);
+        for (QLineEdit *box : completingBoxes(fileDialog_))
+            useWindowFont(box->completer()->popup());
     }
-    if (fileDialog_->exec() != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
+    completeWhileShown(fileDialog_, true);
+    const int result = fileDialog_->exec();
+    completeWhileShown(fileDialog_, false);
+    if (result != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog_->selectedFiles().constFirst();
 }

@@ -1,0 +1,438 @@
+#!/usr/bin/env bash
+# Drives the real editor on an X server of its own, as a user would: keys and
+# clicks from outside, results read from the file on disk, the window list and
+# the texts of the boxes shown. Prints PASS or FAIL per case and exits non-zero
+# on any failure.
+#   EDITOR      the executable (default build/app/thalorim-editor)
+#   E2E_TIMEOUT seconds to wait for any one window or file (default 30)
+#   E2E_CASES   names of the cases to run (default all)
+set -uo pipefail
+cd "$(dirname "$0")/../.." || exit 2
+
+editor=$(realpath "${EDITOR:-build/app/thalorim-editor}")
+timeout_s=${E2E_TIMEOUT:-30}
+bash scripts/install-deps.sh
+[ -x "$editor" ] || { echo "e2e: no executable at $editor; build first" >&2; exit 2; }
+
+work=$(mktemp -d)
+xvfb_pid=
+stop_everything() {
+  local pid
+  # An editor that a case could not stop (it ignores SIGINT, started in the background).
+  if pid=$(cat "$work/app.pid" 2>/dev/null) && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap stop_everything EXIT
+trap 'exit 130' INT TERM
+
+# ---------------------------------------------------------------- X server
+# -displayfd lets Xvfb pick a free display and tell us which once it is ready;
+# -noreset keeps it from resetting whenever one case's editor, its last client, ends.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+deadline=$((SECONDS + timeout_s))
+until grep -q '^[0-9]\+$' "$work/display" 2>/dev/null; do
+  if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS >= deadline)); then
+    echo "e2e: Xvfb did not start within ${timeout_s}s:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 2
+  fi
+  sleep 0.05
+done
+export DISPLAY=":$(head -n 1 "$work/display")"
+# The first client must not race the server's start either.
+until xdotool getmouselocation >/dev/null 2>&1; do
+  if ((SECONDS >= deadline)); then
+    echo "e2e: Xvfb on $DISPLAY took no client within ${timeout_s}s:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 2
+  fi
+  sleep 0.05
+done
+# No window manager: the X server gives the keyboard to the window we focus,
+# the way a click-to-focus desktop would, and windows stay where Qt puts them.
+export QT_QPA_PLATFORM=xcb
+unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# ---------------------------------------------------------------- fixture
+# A save state of seeded bytes, with a value every bounded field accepts, so
+# that a save of the loaded values succeeds and must give back the same file.
+fixture="$work/pristine.zs1"
+perl -e 'srand(20261216); print map { chr int rand 256 } 1 .. 272 * 1024' >"$fixture"
+put() {  # put OFFSET HEXBYTE...
+  local offset=$1 bytes='' b
+  shift
+  for b in "$@"; do bytes+="\\x$b"; done
+  # shellcheck disable=SC2059
+  printf "$bytes" | dd of="$fixture" bs=1 seek="$offset" conv=notrunc status=none
+}
+put 6807 87 d6 12 00        # money 1234567
+put 6833 10 05 11 0a 12 00 13 63  # items Cure 5, Heal 10, Seed 0, Refresher 99
+put 6841 a5 3c              # special items
+put 7204 31 d4 00           # player 1 experience 54321
+put 7207 2c 01 e7 03        # player 1 hit points 300, max 999
+put 7211 0c 22 38           # player 1 magic points 12, 34, 56
+put 7236 23                 # player 1 weapon: Axe
+put 7243 5a f3              # player 1 spells
+put 7339 01 02 03           # player 2 magic points
+put 7349 1e                 # player 2 attack, shown as 50
+put 7364 2e                 # player 2 weapon: Ninja Star
+put 7371 81 42              # player 2 spells
+
+# ---------------------------------------------------------------- helpers
+# Client area of the main window below its menu bar, in pixels (96 dpi: 15 twips a pixel).
+readonly client_width=374 client_height=355
+
+fail() {
+  echo "    $*" >&2
+  echo "    visible windows: $(describe_windows)" >&2
+  exit 1
+}
+
+# Runs a command until it succeeds, for at most the timeout.
+poll() {  # poll "what did not happen" command...
+  local what=$1 deadline=$((SECONDS + timeout_s))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$what within ${timeout_s}s"
+    sleep 0.05
+  done
+}
+
+xdo() { timeout "$timeout_s" xdotool "$@" || fail "xdotool $* failed"; }
+
+app_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null; }
+
+describe_windows() {
+  local w list=''
+  [ -n "${app_pid:-}" ] || { echo none; return; }
+  for w in $(app_windows); do list+="$w \"$(xdotool getwindowname "$w" 2>/dev/null)\"; "; done
+  echo "${list:-none}"
+}
+
+is_visible() { app_windows | grep -qx "$1"; }
+is_gone() { ! is_visible "$1"; }
+only_main_visible() { [ "$(app_windows)" = "$main" ]; }
+
+# Sets $found to a visible window other than the main window named $1 ('' for any).
+find_other_window() {
+  local w
+  for w in $(app_windows); do
+    [ "$w" != "${main:-}" ] || continue
+    if [ -z "$1" ] || [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
+      found=$w
+      return 0
+    fi
+  done
+  return 1
+}
+wait_for_window() {  # wait_for_window TITLE DESCRIPTION -> $found
+  found=
+  poll "no $2 appeared" find_other_window "$1"
+}
+
+start_editor() {
+  cp "$fixture" "$save"
+  "$editor" >"$case_dir/editor.log" 2>&1 &
+  app_pid=$!
+  echo "$app_pid" >"$work/app.pid"
+  main=
+  found=
+  poll "the main window did not appear" main_window_shown
+  main=$found
+  focus "$main"
+  read -r main_x main_y main_w main_h < <(geometry "$main")
+  client_x=$main_x
+  client_y=$((main_y + main_h - client_height))
+  [ "$main_w" -ge "$client_width" ] || fail "main window is $main_w pixels wide, expected $client_width"
+}
+
+main_window_shown() {
+  kill -0 "$app_pid" 2>/dev/null || fail "the editor ended before its window appeared"
+  find_other_window Thalorim
+}
+
+stop_editor() {
+  [ -z "${stand_in:-}" ] || kill "$stand_in" 2>/dev/null
+  if [ -n "${app_pid:-}" ] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+}
+
+geometry() {  # prints x y width height
+  # shellcheck disable=SC2034  # getwindowgeometry sets all six
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdo getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+focus() { xdo windowfocus --sync "$1"; }
+keys() { xdo key --clearmodifiers "$@"; }
+
+# Clicks a screen point, then rests the pointer in a corner where no window
+# is: a pointer left on an element would soon show its tool tip, one more window.
+click_at() {  # click_at X Y
+  xdo mousemove --sync "$1" "$2" click 1 mousemove --sync 1279 1023
+}
+# Clicks a point given in twips from the top-left corner of the main window's client area.
+click_client() { click_at $((client_x + $1 / 15)) $((client_y + $2 / 15)); }
+# The six tabs share the row equally and are 520 twips high.
+click_tab() { click_client $(($1 * 5580 / 6 + 5580 / 12)) 260; }
+click_save() { click_client 4747 4987; }
+
+# Opens a menu of the main window by its access key and picks an entry by its own.
+menu() {  # menu MENUKEY ENTRYKEY
+  focus "$main"
+  keys "alt+$1"
+  wait_for_window '' "menu for Alt+$1"
+  keys "$2"
+}
+
+# Proves the main window takes input again and nothing stands in its way: a
+# box the last command showed would swallow the keys and keep the menu shut.
+main_answers() {
+  local menu_window
+  only_main_visible || fail "expected only the main window"
+  focus "$main"
+  keys alt+h
+  wait_for_window '' "Help menu (the main window does not answer)"
+  menu_window=$found
+  keys Escape
+  poll "the Help menu did not close" is_gone "$menu_window"
+  only_main_visible || fail "expected only the main window after the Help menu"
+}
+
+# Reads the title and text of a message box: its text is selected and copied
+# to the clipboard, which a stand-in held before, so an old text cannot pass.
+read_box() {  # read_box WINDOW -> $box_title $box_text
+  local x y w marker="stand-in $RANDOM$RANDOM"
+  box_title=$(xdotool getwindowname "$1")
+  read -r x y w _ < <(geometry "$1")
+  printf '%s' "$marker" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+  stand_in=$!
+  poll "the clipboard stand-in did not take the clipboard" clipboard_is "$marker"
+  focus "$1"
+  # The text's first line lies in the top row of the box.
+  click_at $((x + w / 2)) $((y + 17))
+  keys ctrl+a ctrl+c
+  poll "the text of box \"$box_title\" was not copied" clipboard_is_not "$marker"
+  box_text=$(xclip -o -selection clipboard)
+  # The stand-in ends once the editor took the clipboard from it.
+  poll "the clipboard stand-in did not end" eval "! kill -0 $stand_in 2>/dev/null"
+  wait "$stand_in" 2>/dev/null
+  stand_in=
+}
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+clipboard_is_not() { ! clipboard_is "$1"; }
+
+# Waits for the one box the last step should show, checks what it says and
+# answers it with a key.
+expect_box() {  # expect_box TITLE TEXT KEY
+  local box
+  wait_for_window "$1" "box titled \"$1\" saying \"$2\""
+  box=$found
+  read_box "$box"
+  [ "$box_title" = "$1" ] && [ "$box_text" = "$2" ] ||
+    fail "expected box \"$1\": \"$2\"; shown: \"$box_title\": \"$box_text\""
+  focus "$box"
+  keys "$3"
+  poll "box \"$2\" did not close on $3" is_gone "$box"
+}
+
+# File > Load, then the dialog: types a path into its name box and confirms it with Enter.
+open_dialog() {
+  menu f l
+  wait_for_window Open "file dialog"
+  dialog=$found
+  focus "$dialog"
+}
+load_by_typing() {  # load_by_typing PATH [wait-for-completion]
+  open_dialog
+  xdo type --delay 15 "$1"
+  if [ "${2:-}" = wait-for-completion ]; then
+    poll "no completion list under the name box" completion_list_shown
+  fi
+  keys Return
+  poll "the file dialog did not close on Enter" is_gone "$dialog"
+}
+completion_list_shown() {
+  local w
+  for w in $(app_windows); do
+    [ "$w" = "$main" ] || [ "$w" = "$dialog" ] || return 0
+  done
+  return 1
+}
+
+type_into() {  # type_into LEFT TOP TEXT: a text box at that place in twips
+  focus "$main"
+  click_client "$1" "$2"
+  keys ctrl+a
+  xdo type --delay 15 "$3"
+}
+
+# File > Exit must end the process with status 0 and leave no window behind.
+exit_by_menu() {
+  local status
+  menu f x
+  poll "the editor did not end after File > Exit" eval "! kill -0 $app_pid 2>/dev/null"
+  wait "$app_pid"
+  status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "File > Exit ended the editor with status $status"
+}
+
+# Offsets (from 0) at which the save state differs from the fixture, then the bytes now there.
+changed_offsets() { cmp -l "$fixture" "$save" | awk '{ printf "%s%d", sep, $1 - 1; sep = " " }'; }
+bytes_at() { od -A n -t x1 -j "$1" -N "$2" "$save" | tr -d ' \n'; }
+expect_unchanged() {
+  cmp -s "$fixture" "$save" || fail "$1: the file changed at offsets $(changed_offsets)"
+}
+expect_changes() {  # expect_changes "OFFSETS" OFFSET HEX [OFFSET HEX]...
+  local want=$1 now
+  shift
+  now=$(changed_offsets)
+  [ "$now" = "$want" ] || fail "changed offsets: \"$now\", expected \"$want\""
+  while (($#)); do
+    now=$(bytes_at "$1" $((${#2} / 2)))
+    [ "$now" = "$2" ] || fail "bytes at $1: $now, expected $2"
+    shift 2
+  done
+}
+
+# ---------------------------------------------------------------- cases
+readonly saved="Saved, Happy Gaming!"
+
+case_load_then_save_at_once() {
+  start_editor
+  load_by_typing "$save" wait-for-completion
+  # The very first click after the dialog closed must reach the window.
+  click_save
+  expect_box Thalorim "$saved" Return
+  expect_unchanged "a save straight after loading"
+  main_answers
+  exit_by_menu
+}
+
+case_typed_value_changes_only_its_field() {
+  start_editor
+  load_by_typing "$save"
+  click_tab 1
+  type_into 2000 740 4660      # player 1 hit points
+  click_save
+  expect_box Thalorim "$saved" Return
+  expect_changes "7207 7208" 7207 3412
+  exit_by_menu
+}
+
+case_refused_value_shows_one_box() {
+  start_editor
+  load_by_typing "$save"
+  type_into 3000 3380 10000000  # money, one past its bound
+  click_save
+  expect_box Thalorim "Please set Money to 9,999,999 or below" Return
+  main_answers
+  expect_unchanged "a refused save"
+  exit_by_menu
+}
+
+case_cancel_in_file_dialog() {
+  start_editor
+  open_dialog
+  keys Escape
+  expect_box Thalorim "Please load a file" Return
+  main_answers
+  expect_unchanged "a cancelled load before any file"
+
+  load_by_typing "$save"
+  type_into 3000 3380 777       # money, not saved yet
+  open_dialog
+  keys Escape
+  poll "the file dialog did not close on Escape" is_gone "$dialog"
+  main_answers
+  # Cancelling did not load the file again over the typed money.
+  click_save
+  expect_box Thalorim "$saved" Return
+  expect_changes "6807 6808 6809" 6807 09030000
+  exit_by_menu
+}
+
+case_flag_prompts_from_keyboard() {
+  start_editor
+  load_by_typing "$save"
+  click_tab 4
+  expect_box "Edit Confirmation." \
+    "Do you want to edit the Special Items? It will overwrite current items." alt+n
+  click_client 560 2467         # "Multi Key": no edit mode, no byte changes
+  click_tab 5
+  expect_box "Edit Confirmation." \
+    "Do you want to edit the Magic?  It will overwrite current Magic." Return
+  click_client 440 847          # player 1 "Life"
+  click_client 3200 2047        # player 2 "Aero"
+  click_save
+  expect_box Thalorim "$saved" Return
+  expect_changes "7243 7244 7371 7372" 7243 1000 7371 0100
+  exit_by_menu
+}
+
+case_about_and_back() {
+  local about before after ax ay
+  start_editor
+  before=$(geometry "$main")
+  menu h a
+  wait_for_window "About the Program" "About window"
+  about=$found
+  is_gone "$main" || fail "the main window is still shown beside the About window"
+  read -r ax ay _ _ < <(geometry "$about")
+  click_at $((ax + (1560 + 427) / 15)) $((ay + (2880 + 187) / 15))   # Back
+  poll "the main window did not come back after Back" is_visible "$main"
+  poll "the About window did not hide after Back" is_gone "$about"
+  after=$(geometry "$main")
+  [ "$before" = "$after" ] || fail "the main window moved from $before to $after"
+  main_answers
+  expect_unchanged "About and Back"
+  exit_by_menu
+}
+
+all_cases=(
+  load_then_save_at_once
+  typed_value_changes_only_its_field
+  refused_value_shows_one_box
+  cancel_in_file_dialog
+  flag_prompts_from_keyboard
+  about_and_back
+)
+read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
+
+passed=0
+failed=0
+for name in "${cases[@]}"; do
+  case_dir="$work/$name"
+  mkdir "$case_dir"
+  save="$case_dir/game.zs1"
+  if (
+    trap stop_editor EXIT
+    "case_$name"
+  ); then
+    echo "PASS $name"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $name"
+    sed 's/^/    editor: /' "$case_dir/editor.log" | grep -v XDG_RUNTIME_DIR >&2
+    failed=$((failed + 1))
+  fi
+done
+
+if ((failed)) && [ -s "$work/xvfb.log" ]; then
+  sed 's/^/    Xvfb: /' "$work/xvfb.log" >&2
+fi
+echo "e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,150 @@
+// The real modal dialogs, answered from inside their own event loop as soon
+// as they are shown: they speak in the window's font, and the file dialog
+// leaves no completion list behind.
+
+#include "ui/fonts.h"
+#include "ui/qt_dialogs.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// What a dialog looked like while it was shown; checked after it closed, so
+// that a failed check can never leave a modal loop waiting.
+struct Seen {
+    bool shown = false;
+    QString dialogFamily;
+    qreal dialogPoints = 0;
+    QString textFamily;  // of the box's text or the dialog's name box
+    bool listWasShown = false;
+};
+
+// Runs `answer` on the first modal dialog shown, from its own event loop; the
+// answer must close it. The timer gives up after a while, so a dialog that is
+// never shown leaves nothing running.
+void whenModalShown(const std::function<void(QDialog *)> &answer)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog && ++*tries < 1000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog)
+            answer(dialog);
+    });
+    timer->start();
+}
+
+void noteFonts(Seen &seen, const QDialog *dialog, const QWidget *text)
+{
+    seen.shown = true;
+    seen.dialogFamily = dialog->font().family();
+    seen.dialogPoints = dialog->font().pointSizeF();
+    seen.textFamily = text ? text->font().family() : QString();
+}
+
+} // namespace
+
+class TestQtDialogs final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        window_ = new QWidget;
+        window_->setFont(fonts::standard());
+        window_->show();
+    }
+    void cleanup() { delete window_; }
+
+    void dialogsUseWindowFont_data();
+    void dialogsUseWindowFont();
+    void fileDialogClosesItsCompletionList();
+
+private:
+    QWidget *window_ = nullptr;
+};
+
+void TestQtDialogs::dialogsUseWindowFont_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("message") << 0;
+    QTest::newRow("message with icon") << 1;
+    QTest::newRow("yes or no") << 2;
+    QTest::newRow("file dialog") << 3;
+}
+
+void TestQtDialogs::dialogsUseWindowFont()
+{
+    QFETCH(int, kind);
+    QtDialogs real(window_);
+    DialogSeam &dialogs = real;  // the window calls them through the seam, defaults included
+    Seen seen;
+    whenModalShown([&seen](QDialog *dialog) {
+        const QWidget *text = dialog->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!text)
+            text = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        noteFonts(seen, dialog, text);
+        dialog->reject();
+    });
+
+    switch (kind) {
+    case 0: dialogs.showMessage(QStringLiteral("Please load a file")); break;
+    case 1:
+        dialogs.showMessage(QStringLiteral("Saved"), QStringLiteral("Thalorim"),
+                            DialogSeam::Icon::Exclamation);
+        break;
+    case 2: dialogs.askYesNo(QStringLiteral("Edit?"), QStringLiteral("Edit Confirmation.")); break;
+    case 3: QVERIFY(!dialogs.chooseFileToOpen()); break;
+    }
+
+    QVERIFY2(seen.shown, "no modal dialog was shown");
+    const QFont want = fonts::standard();
+    QCOMPARE(seen.dialogFamily, want.family());
+    QCOMPARE(seen.dialogPoints, want.pointSizeF());
+    QCOMPARE(seen.textFamily, want.family());
+}
+
+// Confirming a name by Enter from the list is driven on a real X server by
+// the end-to-end stage; here the list is left open by hand and the dialog cancelled.
+void TestQtDialogs::fileDialogClosesItsCompletionList()
+{
+    QtDialogs dialogs(window_);
+    Seen seen;
+    QPointer<QAbstractItemView> list;
+    whenModalShown([&seen, &list](QDialog *dialog) {
+        seen.shown = true;
+        if (auto *completer = dialog->findChild<QCompleter *>(); completer && completer->popup()) {
+            list = completer->popup();
+            list->show();
+            seen.listWasShown = list->isVisible();
+        }
+        dialog->reject();
+    });
+
+    QVERIFY(!dialogs.chooseFileToOpen());
+
+    QVERIFY2(seen.shown, "no file dialog was shown");
+    QVERIFY2(seen.listWasShown, "the file dialog has no completion list to show");
+    QVERIFY2(list && !list->isVisible(), "the completion list outlived the file dialog");
+}
+
+QTEST_MAIN(TestQtDialogs)
+#include "test_qt_dialogs.moc"
