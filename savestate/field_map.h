@@ -117,6 +117,13 @@ inline constexpr std::array<Field, 44> kFields{{
 
 inline constexpr std::size_t kFieldCount = kFields.size();
 
+// Saving takes and checks the entries group by group in this order, each group
+// from its lowest index, and stops at the first refusal.
+inline constexpr std::array<Owner, 8> kEntryOrder{
+    Owner::WeaponCode, Owner::ItemCode, Owner::txtMoney, Owner::Experience,
+    Owner::txtQty,     Owner::txtHP,    Owner::txtMP,    Owner::txtStat,
+};
+
 // A complete save state reaches at least to the end of the last field.
 constexpr int minimumFileSize()
 {
@@ -129,6 +136,9 @@ inline constexpr int kMinimumFileSize = minimumFileSize();
 
 // The one field of an owner and index; every pair that kFields holds exists once.
 const Field &fieldOf(Owner owner, int index);
+// Where a field stands in kFields, the index of its value in FieldValues.
+std::size_t fieldIndexOf(Owner owner, int index);
+inline std::size_t fieldIndex(const Field &field) { return std::size_t(&field - kFields.data()); }
 
 // The raw little-endian value of every field, in kFields order.
 using FieldValues = std::array<quint32, kFieldCount>;
