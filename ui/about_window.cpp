@@ -3,7 +3,7 @@
 #include "ui/fonts.h"
 #include "ui/labels.h"
 #include "ui/messages.h"
-#include "ui/program_version.h"
+#include "program_version.h"
 #include "ui/twips.h"
 
 #include <QCloseEvent>
