@@ -19,15 +19,19 @@ using savestate::Owner;
 ItemsPage::ItemsPage(const PageContext &context, QWidget *tabs)
     : QWidget(tabs)
 {
-    constexpr std::array<const char *, 4> kSlotCaptions{texts::kItem1, texts::kItem2, texts::kItem3, texts::kItem4};
-    std::array<QComboBox *, 4> cboItem{};
-    std::array<QLineEdit *, 4> txtQty{};
+    constexpr std::array<const char *, 4> kSlots{texts::kItem1, texts::kItem2, texts::kItem3, texts::kItem4};
     std::array<QLabel *, 4> lblItem{};
     std::array<QLabel *, 4> lblQty{};
-    for (int i = 0; i < 4; ++i)
-        lblItem[i] = newLabel(this, qPrintable(QStringLiteral("lblItem%1").arg(i + 1)), QString::fromLatin1(kSlotCaptions[i]));
-    for (int i = 0; i < 4; ++i)
-        lblQty[i] = newLabel(this, qPrintable(QStringLiteral("lblQty%1").arg(i + 1)), QString::fromLatin1(texts::kQuantity));
+    std::array<QComboBox *, 4> cboItem{};
+    std::array<QLineEdit *, 4> txtQty{};
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray name = "lblItem" + QByteArray::number(i + 1);
+        lblItem[i] = newLabel(this, name.constData(), QString::fromLatin1(kSlots[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray name = "lblQty" + QByteArray::number(i + 1);
+        lblQty[i] = newLabel(this, name.constData(), QString::fromLatin1(texts::kQuantity));
+    }
     for (int i = 0; i < 4; ++i) {
         cboItem[i] = context.boxes.addList(this, indexed("cboItem", i), savestate::fieldIndexOf(Owner::ItemCode, i));
         txtQty[i] = context.boxes.addBox(this, indexed("txtQty", i), savestate::fieldIndexOf(Owner::txtQty, i),
