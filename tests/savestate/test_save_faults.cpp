@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -318,9 +319,16 @@ QString TestSaveFaults::mountFuse(const QString &kind)
         }
         arguments << QStringLiteral("-o") << QStringLiteral("rw+") << image << mount;
     }
-    const ProcessRun mounted = runProcess(program, arguments, faults::environmentWithoutShim());
-    if (mounted.exitCode != 0) {
-        m_whyNotMounted = QStringLiteral("%1 cannot mount here: %2").arg(kind, mounted.describe());
+    // The daemon it leaves behind keeps its output: a pipe closed under it could end it.
+    QProcess mounting;
+    mounting.setProcessEnvironment(faults::environmentWithoutShim());
+    mounting.setStandardOutputFile(QProcess::nullDevice());
+    const QString errors = m_dir->filePath(QStringLiteral("mount.err"));
+    mounting.setStandardErrorFile(errors);
+    mounting.start(program, arguments);
+    if (!mounting.waitForFinished(30000) || mounting.exitStatus() != QProcess::NormalExit || mounting.exitCode() != 0) {
+        m_whyNotMounted = QStringLiteral("%1 cannot mount here: %2")
+                              .arg(kind, QString::fromLocal8Bit(fixture::readFile(errors)).trimmed());
         return {};
     }
     m_mounted = mount;
