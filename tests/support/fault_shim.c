@@ -55,10 +55,10 @@ static const struct {
     const char *name;
     int value;
 } errors[] = {
-    {"EIO", EIO},       {"ENOSPC", ENOSPC},   {"EDQUOT", EDQUOT}, {"EACCES", EACCES},   {"EPERM", EPERM},
+    {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EPERM", EPERM},
     {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
     {"EWOULDBLOCK", EWOULDBLOCK}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM},
-    {"EBADF", EBADF},   {"EFBIG", EFBIG},     {"ESTALE", ESTALE},
+    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE},
 };
 
 static void parse_one(const char *text)
@@ -178,35 +178,35 @@ static int opened(int check, int fd)
 }
 
 /* The mode argument exists only for the flags that create a file. */
-#define MODE_ARGUMENT(flags)                                                                                          \
-    mode_t mode = 0;                                                                                                  \
-    if ((flags) & (O_CREAT | __O_TMPFILE)) {                                                                          \
-        va_list args;                                                                                                 \
-        va_start(args, flags);                                                                                        \
-        mode = va_arg(args, mode_t);                                                                                  \
-        va_end(args);                                                                                                 \
+#define MODE_ARGUMENT(flags)                                                                         \
+    mode_t mode = 0;                                                                                 \
+    if ((flags) & (O_CREAT | __O_TMPFILE)) {                                                         \
+        va_list args;                                                                                \
+        va_start(args, flags);                                                                       \
+        mode = va_arg(args, mode_t);                                                                 \
+        va_end(args);                                                                                \
     }
 
-#define OPEN_WRAPPER(name)                                                                                            \
-    int name(const char *path, int flags, ...)                                                                        \
-    {                                                                                                                 \
-        static int (*real)(const char *, int, ...);                                                                   \
-        if (!real)                                                                                                    \
-            real = (int (*)(const char *, int, ...))next(#name);                                                      \
-        MODE_ARGUMENT(flags)                                                                                          \
-        const int check = open_fault(path);                                                                           \
-        return check < 0 ? -1 : opened(check, real(path, flags, mode));                                              \
+#define OPEN_WRAPPER(name)                                                                           \
+    int name(const char *path, int flags, ...)                                                       \
+    {                                                                                                \
+        static int (*real)(const char *, int, ...);                                                  \
+        if (!real)                                                                                   \
+            real = (int (*)(const char *, int, ...))next(#name);                                     \
+        MODE_ARGUMENT(flags)                                                                         \
+        const int check = open_fault(path);                                                          \
+        return check < 0 ? -1 : opened(check, real(path, flags, mode));                              \
     }
 
-#define OPENAT_WRAPPER(name)                                                                                          \
-    int name(int dirfd, const char *path, int flags, ...)                                                             \
-    {                                                                                                                 \
-        static int (*real)(int, const char *, int, ...);                                                              \
-        if (!real)                                                                                                    \
-            real = (int (*)(int, const char *, int, ...))next(#name);                                                 \
-        MODE_ARGUMENT(flags)                                                                                          \
-        const int check = open_fault(path);                                                                          \
-        return check < 0 ? -1 : opened(check, real(dirfd, path, flags, mode));                                       \
+#define OPENAT_WRAPPER(name)                                                                         \
+    int name(int dirfd, const char *path, int flags, ...)                                            \
+    {                                                                                                \
+        static int (*real)(int, const char *, int, ...);                                             \
+        if (!real)                                                                                   \
+            real = (int (*)(int, const char *, int, ...))next(#name);                                \
+        MODE_ARGUMENT(flags)                                                                         \
+        const int check = open_fault(path);                                                          \
+        return check < 0 ? -1 : opened(check, real(dirfd, path, flags, mode));                       \
     }
 
 OPEN_WRAPPER(open)
@@ -259,18 +259,18 @@ static int fcntl_fault(int fd, int cmd)
 
 /* Every fcntl command takes an int, a pointer or nothing; a pointer-sized
  * argument carries each of them. */
-#define FCNTL_WRAPPER(name)                                                                                           \
-    int name(int fd, int cmd, ...)                                                                                    \
-    {                                                                                                                 \
-        static int (*real)(int, int, ...);                                                                            \
-        if (!real)                                                                                                    \
-            real = (int (*)(int, int, ...))next(#name);                                                               \
-        va_list args;                                                                                                 \
-        va_start(args, cmd);                                                                                          \
-        void *arg = va_arg(args, void *);                                                                             \
-        va_end(args);                                                                                                 \
-        const int error = fcntl_fault(fd, cmd);                                                                       \
-        return error ? fail(error) : real(fd, cmd, arg);                                                              \
+#define FCNTL_WRAPPER(name)                                                                          \
+    int name(int fd, int cmd, ...)                                                                   \
+    {                                                                                                \
+        static int (*real)(int, int, ...);                                                           \
+        if (!real)                                                                                   \
+            real = (int (*)(int, int, ...))next(#name);                                              \
+        va_list args;                                                                                \
+        va_start(args, cmd);                                                                         \
+        void *arg = va_arg(args, void *);                                                            \
+        va_end(args);                                                                                \
+        const int error = fcntl_fault(fd, cmd);                                                      \
+        return error ? fail(error) : real(fd, cmd, arg);                                             \
     }
 
 FCNTL_WRAPPER(fcntl)
@@ -289,20 +289,20 @@ int flock(int fd, int operation)
     return real(fd, operation);
 }
 
-#define TRANSFER_WRAPPER(name, call, buffer_type)                                                                     \
-    ssize_t name(int fd, buffer_type buffer, size_t count, off_t offset)                                              \
-    {                                                                                                                 \
-        static ssize_t (*real)(int, buffer_type, size_t, off_t);                                                      \
-        if (!real)                                                                                                    \
-            real = (ssize_t(*)(int, buffer_type, size_t, off_t))next(#name);                                          \
-        if (active() && is_tracked(fd)) {                                                                             \
-            const struct Fault *fault = fault_for(call);                                                              \
-            if (fault && fault->error)                                                                                \
-                return fail(fault->error);                                                                            \
-            if (fault && (size_t)fault->count < count)                                                                \
-                count = (size_t)fault->count;                                                                         \
-        }                                                                                                             \
-        return real(fd, buffer, count, offset);                                                                       \
+#define TRANSFER_WRAPPER(name, call, buffer_type)                                                    \
+    ssize_t name(int fd, buffer_type buffer, size_t count, off_t offset)                             \
+    {                                                                                                \
+        static ssize_t (*real)(int, buffer_type, size_t, off_t);                                     \
+        if (!real)                                                                                   \
+            real = (ssize_t(*)(int, buffer_type, size_t, off_t))next(#name);                         \
+        if (active() && is_tracked(fd)) {                                                            \
+            const struct Fault *fault = fault_for(call);                                             \
+            if (fault && fault->error)                                                               \
+                return fail(fault->error);                                                           \
+            if (fault && (size_t)fault->count < count)                                               \
+                count = (size_t)fault->count;                                                        \
+        }                                                                                            \
+        return real(fd, buffer, count, offset);                                                      \
     }
 
 TRANSFER_WRAPPER(pread, PREAD, void *)
