@@ -14,6 +14,8 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   # end-to-end stage: a headless X server, and keys, clicks and the clipboard from outside
   xvfb xdotool xclip
+  # saves on FUSE file systems: a bind mount and a FAT image, made and mounted by the tests
+  fuse3 bindfs fusefat dosfstools
 )
 
 missing=()
