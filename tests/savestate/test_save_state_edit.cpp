@@ -2,6 +2,7 @@
 // order in which a save takes and checks the entries, and what it writes.
 
 #include "savestate/save_state_edit.h"
+#include "savestate/save_state_file.h"
 #include "tests/support/save_state_fixture.h"
 
 #include <QTemporaryDir>
@@ -43,6 +44,14 @@ Entries untouched(const SaveStateEdit &edit)
     return entries;
 }
 
+// The image with one field set to a raw value.
+void put(QByteArray &image, const char *name, quint32 value)
+{
+    FieldValues values = fixture::valuesIn(image);
+    values[row(name)] = value;
+    putFields(image, values);
+}
+
 // One typed entry: a row name and its text, "<cut>" for a text the box cut.
 using Typed = QList<QPair<QByteArray, QString>>;
 
@@ -79,12 +88,12 @@ void TestSaveStateEdit::init()
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     image_ = fixture::validSaveState(3);
-    fixture::putLE(image_, kFields[row("money")].offset, 4, quint32(-42));
-    fixture::putLE(image_, kFields[row("p2 attack")].offset, 1, 30);
-    fixture::putLE(image_, kFields[row("p1 hit points")].offset, 2, 300);
-    fixture::putLE(image_, kFields[row("p1 weapon")].offset, 1, 35);  // Axe
-    fixture::putLE(image_, kFields[row("p2 weapon")].offset, 1, 99);  // no weapon of the table
-    fixture::putLE(image_, kFields[row("p1 experience")].offset, 3, 5000);
+    put(image_, "money", quint32(-42));
+    put(image_, "p2 attack", 30);
+    put(image_, "p1 hit points", 300);
+    put(image_, "p1 weapon", 35);  // Axe
+    put(image_, "p2 weapon", 99);  // no weapon of the table
+    put(image_, "p1 experience", 5000);
     edit_ = SaveStateEdit();
     QCOMPARE(edit_.load(writeImage(image_)), QString());
 }
@@ -234,18 +243,14 @@ void TestSaveStateEdit::saveWritesEveryFieldAndNothingElse()
     QVERIFY2(outcome.kind == SaveOutcome::Kind::Saved, qPrintable(outcome.message));
 
     QByteArray expected = image_;
-    const auto put = [&expected](const char *name, quint32 value) {
-        const Field &f = kFields[row(name)];
-        fixture::putLE(expected, f.offset, f.width, value);
-    };
-    put("money", 1000);
-    put("p2 attack", 0);
-    put("p1 experience", 777);
-    put("p2 weapon", 35);
-    put("p1 spells 2", fixture::getLE(image_, kFields[row("p1 spells 2")].offset, 1) | 0x40);
-    put("owned armor 1", 0xFF);
-    put("owned armor 2", 0xFF);
-    put("owned armor 3", 0xFF);
+    put(expected, "money", 1000);
+    put(expected, "p2 attack", 0);
+    put(expected, "p1 experience", 777);
+    put(expected, "p2 weapon", 35);
+    put(expected, "p1 spells 2", fixture::valuesIn(image_)[row("p1 spells 2")] | 0x40);
+    put(expected, "owned armor 1", 0xFF);
+    put(expected, "owned armor 2", 0xFF);
+    put(expected, "owned armor 3", 0xFF);
     const QByteArray written = fixture::readFile(edit_.path());
     QVERIFY2(written == expected, qPrintable(fixture::firstDifference(written, expected)));
     QCOMPARE(edit_.loadedText(row("money")), QStringLiteral("1000"));
