@@ -54,7 +54,7 @@ std::vector<bool> fieldBytes(int size)
     std::vector<bool> covered(std::size_t(size), false);
     for (const Field &f : kFields) {
         for (int i = 0; i < f.width; ++i)
-            covered[std::size_t(f.offset + i)] = true;
+            covered[std::size_t(zsnesOffset(f) + i)] = true;
     }
     return covered;
 }
@@ -76,7 +76,7 @@ void checkCompleteFile(const QString &path, const QByteArray &bytes)
     FUZZ_CHECK(read.ok(), "a file long enough for a save state was refused");
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         const Field &f = kFields[i];
-        FUZZ_CHECK(read.values[i] == littleEndian(bytes, f.offset, f.width),
+        FUZZ_CHECK(read.values[i] == littleEndian(bytes, zsnesOffset(f), f.width),
                    "a loaded field is not the little-endian value of its bytes");
     }
     FUZZ_CHECK(fieldsFromBytes(bytes) == read.values, "the image and the file give different fields");

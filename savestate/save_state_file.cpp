@@ -18,19 +18,10 @@ namespace savestate {
 
 namespace {
 
-constexpr int firstFieldOffset()
-{
-    int start = kFields[0].offset;
-    for (const Field &f : kFields)
-        start = f.offset < start ? f.offset : start;
-    return start;
-}
-
-// The bytes the fields span, the only part of a file that is read or written.
-constexpr int kRunStart = firstFieldOffset();
-constexpr int kRunLength = kMinimumFileSize - kRunStart;
+// Where the run of the fields lies in a ZSNES save state.
+constexpr int kZsnesRunStart = kZsnesWramOffset + kRunStart;
 // Within one page a write is never torn by a process killed in its middle.
-static_assert(kRunStart / 4096 == (kMinimumFileSize - 1) / 4096, "the fields must lie in one 4 KiB page");
+static_assert(kZsnesRunStart / 4096 == (kMinimumFileSize - 1) / 4096, "the fields must lie in one 4 KiB page");
 
 enum class Purpose { Load, Save };
 
@@ -207,14 +198,14 @@ QString readRun(int fd, char *run)
 {
     qint64 got = 0;
     while (got < kRunLength) {
-        const ssize_t n = ::pread(fd, run + got, std::size_t(kRunLength - got), off_t(kRunStart + got));
+        const ssize_t n = ::pread(fd, run + got, std::size_t(kRunLength - got), off_t(kZsnesRunStart + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return cannotRead(errno);
         if (n == 0) {
             struct stat st {};
-            return tooShort(::fstat(fd, &st) == 0 ? qint64(st.st_size) : kRunStart + got);
+            return tooShort(::fstat(fd, &st) == 0 ? qint64(st.st_size) : kZsnesRunStart + got);
         }
         got += n;
     }
@@ -266,7 +257,7 @@ private:
 // Puts back bytes of the run as they were and syncs them; true when both worked.
 bool restore(int fd, const QByteArray &old)
 {
-    return ::pwrite(fd, old.constData(), std::size_t(old.size()), kRunStart) == old.size() && ::fdatasync(fd) == 0;
+    return ::pwrite(fd, old.constData(), std::size_t(old.size()), kZsnesRunStart) == old.size() && ::fdatasync(fd) == 0;
 }
 
 QString afterWrite(bool restored)
@@ -280,13 +271,13 @@ QString afterWrite(bool restored)
 FieldValues fieldsFromBytes(const QByteArray &bytes)
 {
     Q_ASSERT(bytes.size() >= kMinimumFileSize);
-    return fieldsAt(bytes.constData(), 0);
+    return fieldsAt(bytes.constData() + kZsnesWramOffset, 0);
 }
 
 void putFields(QByteArray &bytes, const FieldValues &values)
 {
     Q_ASSERT(bytes.size() >= kMinimumFileSize);
-    putFieldsAt(bytes.data(), 0, values);
+    putFieldsAt(bytes.data() + kZsnesWramOffset, 0, values);
 }
 
 ReadResult readFields(const QString &path)
@@ -351,7 +342,7 @@ QString SaveTarget::write(const FieldValues &values)
     putFieldsAt(after.data(), kRunStart, values);
 
     const FileSizeSignalIgnored ignored;
-    const ssize_t written = ::pwrite(fd_, after.constData(), std::size_t(kRunLength), kRunStart);
+    const ssize_t written = ::pwrite(fd_, after.constData(), std::size_t(kRunLength), kZsnesRunStart);
     if (written != kRunLength) {
         problem = written < 0 ? writeProblem(errno) : shortWriteProblem(written);
         const bool restored = written <= 0 || restore(fd_, before.left(int(written)));

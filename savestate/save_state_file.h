@@ -54,9 +54,9 @@ QString checkSaveTarget(const QString &path);
 // Opens, checks and writes in one go; the refusal or failure, or an empty string.
 QString writeFields(const QString &path, const FieldValues &values);
 
-// The fields of a file image at least kMinimumFileSize long.
+// The fields of a ZSNES file image at least kMinimumFileSize long.
 FieldValues fieldsFromBytes(const QByteArray &bytes);
-// Lays the fields into a file image at least kMinimumFileSize long.
+// Lays the fields into a ZSNES file image at least kMinimumFileSize long.
 void putFields(QByteArray &bytes, const FieldValues &values);
 
 } // namespace savestate

@@ -494,7 +494,7 @@ void TestSaveInPlace::fileSizeLimit_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("limit");
-    const int insideFields = kFields.front().offset + 100;  // a write that crosses it is cut short
+    const int insideFields = zsnesOffset(kFields.front()) + 100;  // a write that crosses it is cut short
     QTest::newRow("7,381 bytes, limit 1 KiB") << kMinimumFileSize << 1024;
     QTest::newRow("272 KB, limit 1 KiB") << fixture::kSaveStateSize << 1024;
     QTest::newRow("7,381 bytes, limit inside the fields") << kMinimumFileSize << insideFields;
@@ -547,7 +547,7 @@ void TestSaveInPlace::diskFull()
     const QString path = fixture::writeFile(small, QStringLiteral("game.zst"), fixture::randomBytes(size, 9));
     const QByteArray name = QFile::encodeName(path);
     if (hole)
-        QVERIFY2(SmallDisk::punchHole(path, kFields.front().offset), "cannot punch a hole");
+        QVERIFY2(SmallDisk::punchHole(path, zsnesOffset(kFields.front())), "cannot punch a hole");
     QVERIFY2(disk.fill(), "cannot fill the small disk");
 
     const Facts before = factsOf(name);
@@ -575,7 +575,7 @@ void TestSaveInPlace::killedAtAnyInstant()
     QByteArray flipped = image;
     for (const Field &f : kFields) {
         for (int b = 0; b < f.width; ++b)
-            flipped[f.offset + b] = char(~image[f.offset + b]);
+            flipped[zsnesOffset(f) + b] = char(~image[zsnesOffset(f) + b]);
     }
     const QString path = fixture::writeFile(m_folder, QStringLiteral("game.zst"), image);
     const QByteArray program = SAVE_LOOP_PROGRAM;
