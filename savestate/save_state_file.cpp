@@ -459,6 +459,9 @@ QString SaveTarget::rewrite(const FieldValues &values)
     QString problem = locateAndRead(fd_, now, run.data());
     if (problem.isEmpty() && !now.compressed())
         problem = QStringLiteral("it changed while it was open; load it again");
+    // A link made or a mode changed since the check would make the rename lose it.
+    if (problem.isEmpty())
+        problem = rewriteProblem(fd_, path_, realName_);
     QByteArray file;
     if (problem.isEmpty()) {
         putFieldsAt(run.data(), kRunStart, values);
