@@ -453,10 +453,15 @@ QString SaveTarget::write(const FieldValues &values)
 
 QString SaveTarget::rewrite(const FieldValues &values)
 {
-    // Walked again at the last moment, under the lock, as the in-place save reads again.
-    SaveStateFormat now;
+    // Read again at the last moment, under the lock, as the in-place save
+    // reads again; walked again only where another program changed it.
+    bool same = false;
+    QString problem = format_->unchanged(fd_, same);
+    SaveStateFormat changed;
+    const SaveStateFormat &now = same ? *format_ : changed;
     QByteArray run(kRunLength, Qt::Uninitialized);
-    QString problem = locateAndRead(fd_, now, run.data());
+    if (problem.isEmpty())
+        problem = same ? format_->readRun(run.data()) : locateAndRead(fd_, changed, run.data());
     if (problem.isEmpty() && !now.compressed())
         problem = QStringLiteral("it changed while it was open; load it again");
     // A link made or a mode changed since the check would make the rename lose it.

@@ -125,6 +125,14 @@ QString SaveStateFormat::readWhole(int fd, qint64 fileSize)
     }
 }
 
+QString SaveStateFormat::unchanged(int fd, bool &same) const
+{
+    SaveStateFormat again;
+    const QString problem = again.readWhole(fd, packed_.size());
+    same = problem.isEmpty() && again.packed_ == packed_;
+    return problem;
+}
+
 QString SaveStateFormat::readRun(char *run) const
 {
     switch (kind_) {

@@ -31,6 +31,9 @@ public:
     // The run's bytes, from a compressed file's unpacked content or from the
     // file itself (any format but ZSNES, whose reads say more).
     [[nodiscard]] QString readRun(char *run) const;
+    // Whether a compressed file still holds the bytes read by locate(), read
+    // again whole; a save then needs no second walk.
+    [[nodiscard]] QString unchanged(int fd, bool &same) const;
     // The whole compressed file with the run replaced.
     [[nodiscard]] QString rewritten(const QByteArray &run, QByteArray &file) const;
 
