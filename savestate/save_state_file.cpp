@@ -139,23 +139,27 @@ QString shortWriteProblem(qint64 written, qint64 length, qint64 end)
     return QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(length);
 }
 
+// Where the file system cannot lock at all (an NFS mount without its lock
+// service, some FUSE file systems), no other program can hold a lock there either.
+bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL; }
+
+bool heldByAnother(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
+
 // Other programs' locks are honoured: both kinds, since a program may use either.
 // A save locks for writing, a load for reading, so a load never sees a save half done.
 QString lockProblem(int fd, Purpose purpose)
 {
     const bool saving = purpose == Purpose::Save;
-    if (::flock(fd, (saving ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        const int error = errno;
-        return error == EWOULDBLOCK ? inUse() : cannotLock(error);
+    int error = ::flock(fd, (saving ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno;
+    if (error == 0 || noLocksHere(error)) {
+        struct flock whole {};
+        whole.l_type = saving ? F_WRLCK : F_RDLCK;
+        whole.l_whence = SEEK_SET;  // start 0 and length 0: the whole file
+        error = ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno;
     }
-    struct flock whole {};
-    whole.l_type = saving ? F_WRLCK : F_RDLCK;
-    whole.l_whence = SEEK_SET;  // start 0 and length 0: the whole file
-    if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
-        const int error = errno;
-        return error == EAGAIN || error == EACCES ? inUse() : cannotLock(error);
-    }
-    return {};
+    if (error == 0 || noLocksHere(error))
+        return {};
+    return heldByAnother(error) ? inUse() : cannotLock(error);
 }
 
 // Opens and locks the file; returns the descriptor, or -1 with `problem` set.
@@ -175,15 +179,19 @@ int openLocked(const QString &path, Purpose purpose, QString &problem)
         problem = openProblem(path, name, errno, purpose);
         return -1;
     }
-    if (::fstat(fd, &st) != 0)
-        problem = cannotRead(errno);
-    else
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        problem = QStringLiteral("its kind and size cannot be checked (%1)").arg(words(error));
+    } else {
         problem = kindProblem(st);
+    }
     // Non-blocking only so that a pipe put in its place could not hang the open.
     if (problem.isEmpty()) {
         const int status = ::fcntl(fd, F_GETFL);
-        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
-            problem = cannotRead(errno);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            const int error = errno;
+            problem = QStringLiteral("the system refused to set up the opened file (%1)").arg(words(error));
+        }
     }
     // Checked on the bit itself: for root, open() ignores it and would write anyway.
     if (problem.isEmpty() && purpose == Purpose::Save && !(st.st_mode & S_IWUSR))

@@ -9,12 +9,15 @@ packages=(
   zlib1g-dev
   fonts-liberation fonts-comic-neue
   # desktop integration and the Debian package: their validators, the MIME
-  # database tools, and dpkg-shlibdeps and file for the package's dependencies
-  desktop-file-utils appstream shared-mime-info dpkg-dev file
+  # database tools, GIO's gio for the types GNOME's file managers see, and
+  # dpkg-shlibdeps and file for the package's dependencies
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev file
   # fuzzing: clang with libFuzzer and its sanitizer runtimes, and the symbolizer for readable reports
   clang-14 libclang-rt-14-dev llvm-14
   # end-to-end stage: a headless X server, and keys, clicks and the clipboard from outside
   xvfb xdotool xclip
+  # saves on FUSE file systems: a bind mount and a FAT image, made and mounted by the tests
+  fuse3 bindfs fusefat dosfstools
 )
 
 missing=()

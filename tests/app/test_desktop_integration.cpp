@@ -1,7 +1,9 @@
 // The files that make the editor a desktop application, as installed: the
-// desktop entry, the save-state MIME type and the AppStream metainfo. Each
+// desktop entry, the save-state MIME types and the AppStream metainfo. Each
 // must pass its own validator and name the others, and the system must tell
-// a save state from a Zstandard archive although both end in .zst.
+// a save state from a Zstandard archive although both end in .zst, and the
+// other emulators' states by their first bytes without taking other
+// programs' files that share their names.
 
 #include "tests/support/run_process.h"
 #include "tests/support/save_state_fixture.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -19,6 +22,10 @@
 namespace {
 
 const QString kSaveStateType = QStringLiteral("application/x-zsnes-savestate");
+const QString kSnes9xType = QStringLiteral("application/x-snes9x-savestate");
+const QString kRetroArchType = QStringLiteral("application/x-retroarch-savestate");
+const QString kBsnesType = QStringLiteral("application/x-bsnes-savestate");
+const QStringList kEditorTypes{kSaveStateType, kSnes9xType, kRetroArchType, kBsnesType};
 
 // What the emulator writes at offset 0: the current header, and the one of
 // versions 0.60 to 1.42.
@@ -27,6 +34,21 @@ const QByteArray kOldHeader("ZSNES Save State File V0.6\x1a\x3c", 28);
 // "Thalorim" compressed by zstd 1.5.
 const QByteArray kZstandardFrame("\x28\xb5\x2f\xfd\x04\x58\x41\x00\x00\x54\x68\x61\x6c\x6f\x72\x69\x6d\x55\x71\x86\x93",
                                  21);
+
+// The first bytes of the other emulators' states, as they write them, each
+// followed by what comes next in the format.
+const QByteArray kSnes9xStart("#!s9xsnp:0012\nNAM:000013:Thalorim.sfc\0", 38);
+const QByteArray kRzipStart("#RZIPv\x01#\x00\x00\x02\x00\x9d\x14\x07\x00\x00\x00\x00\x00", 20);
+const QByteArray kRastateStart("RASTATE\x01MEM \x6d\x14\x07\x00", 16);
+const QByteArray kBsnesStart("BST1\x1b\x00\x00\x00", 8);
+// gzip of "Thalorim notes\n", and of the start of a Snes9x state.
+const QByteArray kGzipText("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x0b\xc9\x48\xcc\xc9\x2f\xca\xcc\x55\xc8"
+                           "\xcb\x2f\x49\x2d\xe6\x02\x00\x34\xce\x96\xb0\x0f\x00\x00\x00",
+                           35);
+const QByteArray kGzipSnes9x("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\x56\x2c\xb6\xac\x28\xce\x2b\xb0\x32"
+                             "\x30\x30\x34\xe2\xf2\x73\xf4\x05\x32\x80\xc0\xc2\x2a\x24\x23\x31\x27\xbf\x28\x33"
+                             "\x17\x00\x69\xf3\xd5\x39\x21\x00\x00\x00",
+                             50);
 
 QByteArray saveState(const QByteArray &header)
 {
@@ -131,7 +153,7 @@ void TestDesktopIntegration::desktopEntryOpensOneSaveState()
     std::map<QString, QString> entry = desktopEntry(desktopFile());
     QCOMPARE(entry["Exec"], QStringLiteral("thalorim-editor %f"));
     QVERIFY(QFileInfo(installed("bin/thalorim-editor")).isExecutable());
-    QCOMPARE(listValue(entry["MimeType"]), QStringList{kSaveStateType});
+    QCOMPARE(listValue(entry["MimeType"]), kEditorTypes);
     QVERIFY2(QFile::exists(installed("share/icons/hicolor/32x32/apps/" + entry["Icon"] + ".png")),
              qPrintable(entry["Icon"]));
 }
@@ -188,6 +210,28 @@ void TestDesktopIntegration::detectsType_data()
     QTest::newRow("Zstandard archive") << "notes.zst" << kZstandardFrame << "application/zstd";
     QTest::newRow("Zstandard tarball") << "backup.tar.zst" << kZstandardFrame
                                        << "application/x-zstd-compressed-tar";
+
+    QTest::newRow("Snes9x slot 0") << "Thalorim.000" << saveState(kSnes9xStart) << kSnes9xType;
+    QTest::newRow("Snes9x freeze file") << "Thalorim.frz" << saveState(kSnes9xStart) << kSnes9xType;
+    QTest::newRow("Snes9x core, bare state") << "Thalorim.state" << saveState(kSnes9xStart) << kSnes9xType;
+    QTest::newRow("RetroArch, compressed") << "Thalorim.state" << saveState(kRzipStart) << kRetroArchType;
+    QTest::newRow("RetroArch, compressed, slot 3") << "Thalorim.state3" << saveState(kRzipStart) << kRetroArchType;
+    QTest::newRow("RetroArch, plain") << "Thalorim.state1" << saveState(kRastateStart) << kRetroArchType;
+    QTest::newRow("RetroArch, plain, no extension") << "auto" << saveState(kRastateStart) << kRetroArchType;
+    QTest::newRow("bsnes-mercury core, bare state") << "Thalorim.state" << saveState(kBsnesStart) << kBsnesType;
+    QTest::newRow("bsnes-mercury, odd name") << "Thalorim.bst" << saveState(kBsnesStart) << kBsnesType;
+
+    // Other programs' files under the same names stay theirs.
+    QTest::newRow("text named .state") << "notes.state" << QByteArray("Thalorim notes\n") << "text/plain";
+    QTest::newRow("script named .state") << "run.state" << QByteArray("#!/bin/sh\nexit 0\n")
+                                         << "application/x-shellscript";
+    QTest::newRow("gzip of text named .000") << "notes.000" << kGzipText << "application/gzip";
+    QTest::newRow("binary named .frz") << "data.frz" << fixture::randomBytes(4096, 3) << "application/octet-stream";
+    QTest::newRow("RetroArch container, other version") << "other.state" << saveState(QByteArray("RASTATE\x02", 8))
+                                                        << "application/octet-stream";
+    // No magic tells a gzip-compressed Snes9x state from any other gzip file:
+    // the desktop leaves it to gzip, and File > Load still opens it.
+    QTest::newRow("Snes9x slot 0, gzip") << "Thalorim.000" << kGzipSnes9x << "application/gzip";
 }
 
 void TestDesktopIntegration::detectsType()
@@ -198,6 +242,14 @@ void TestDesktopIntegration::detectsType()
 
     const QString path = fixture::writeFile(files_->path(), name, content);
     QCOMPARE(QMimeDatabase().mimeTypeForFile(path).name(), type);
+
+    // GNOME's file managers ask GIO, which weighs names against content by rules of its own.
+    const ProcessRun gio = runProcess(QStringLiteral("gio"), {"info", "--attributes=standard::content-type", path});
+    QVERIFY2(gio.exitCode == 0, qPrintable(gio.describe()));
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("standard::content-type: (\\S+)")).match(gio.out);
+    QVERIFY2(found.hasMatch(), qPrintable(gio.describe()));
+    QCOMPARE(found.captured(1), type);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopIntegration)

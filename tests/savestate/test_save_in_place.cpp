@@ -264,6 +264,7 @@ private slots:
     void diskFull();
     void killedAtAnyInstant_data();
     void killedAtAnyInstant();
+    void keepsWhatAnotherProgramWroteMeanwhile();
 
 private:
     // Opens the file a second time and locks it there, as another program would.
@@ -693,6 +694,44 @@ void TestSaveInPlace::killedAtAnyInstant()
                  qPrintable(QStringLiteral("round %1: neither old nor new: %2").arg(round).arg(fixture::firstDifference(now, image))));
         QCOMPARE(withoutLeftovers(m_folder, namesIn(m_folder)), QStringList{fileNameOf(format)});
     }
+}
+
+// A program that honours no lock may write between the fields while a save is
+// under way; the save writes back those bytes as they are just before it writes.
+void TestSaveInPlace::keepsWhatAnotherProgramWroteMeanwhile()
+{
+    const QByteArray image = fixture::randomBytes(fixture::kSaveStateSize, 30);
+    const QString path = fixture::writeFile(m_folder, QStringLiteral("game.zst"), image);
+    const QByteArray source = fixture::randomBytes(fixture::kSaveStateSize, 31);
+    SaveTarget target(path);
+    QVERIFY2(target.refusal().isEmpty(), qPrintable(target.refusal()));
+
+    int start = kMinimumFileSize;
+    QVector<bool> covered(kMinimumFileSize, false);
+    for (const Field &f : kFields) {
+        start = qMin(start, f.offset);
+        for (int b = 0; b < f.width; ++b)
+            covered[f.offset + b] = true;
+    }
+    QByteArray changed = image;
+    int between = 0;
+    for (int i = start; i < kMinimumFileSize; ++i) {
+        if (!covered[i]) {
+            changed[i] = char(~changed[i]);
+            ++between;
+        }
+    }
+    QVERIFY2(between > 0, "no byte lies between the fields");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const qint64 length = kMinimumFileSize - start;
+    const bool written = ::pwrite(fd, changed.constData() + start, std::size_t(length), start) == length;
+    ::close(fd);
+    QVERIFY(written);
+
+    QCOMPARE(target.write(fixture::valuesIn(source)), QString());
+    const QString differ = fixture::firstDifference(fixture::readFile(path), fixture::withFieldsOf(changed, source));
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
 }
 
 QTEST_GUILESS_MAIN(TestSaveInPlace)

@@ -242,20 +242,33 @@ void TestFlagEditing::grantsNeedALoadedFile()
 void TestFlagEditing::grantsSetTheirBytes_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QList<int>>("bytes");
+    QTest::addColumn<QList<int>>("bytes");      // positions in flagBytes()
+    QTest::addColumn<QList<int>>("offsets");    // in the file, typed here, not taken from the field table
+    QTest::addColumn<QString>("ticks");         // the check boxes the grant ticks: names starting so
 
-    QTest::newRow("All Weapons") << "cmdWeapons" << QList<int>{Weapon0, Weapon1};
-    QTest::newRow("All Armor") << "cmdArmor" << QList<int>{Armor0, Armor1, Armor2};
-    QTest::newRow("All Magic 1") << "cmdMagic1" << QList<int>{Spell0, Spell1};
-    QTest::newRow("All Magic 2") << "cmdMagic2" << QList<int>{Spell2, Spell3};
+    QTest::newRow("All Weapons") << "cmdWeapons" << QList<int>{Weapon0, Weapon1} << QList<int>{7237, 7238} << "";
+    QTest::newRow("All Armor") << "cmdArmor" << QList<int>{Armor0, Armor1, Armor2} << QList<int>{7240, 7241, 7242}
+                               << "";
+    QTest::newRow("All Magic 1") << "cmdMagic1" << QList<int>{Spell0, Spell1} << QList<int>{7243, 7244} << "";
+    QTest::newRow("All Magic 2") << "cmdMagic2" << QList<int>{Spell2, Spell3} << QList<int>{7371, 7372} << "";
+    QTest::newRow("All Special Items") << "cmdSpecial" << QList<int>{Special0, Special1} << QList<int>{6841, 6842}
+                                       << "chkItem";
 }
 
+// The grant reaches the file with the next save, in its own bytes and no
+// others: the flag bytes and the unused byte between the weapon and armor
+// bytes start from a pattern that a grant never writes.
 void TestFlagEditing::grantsSetTheirBytes()
 {
     QFETCH(QString, button);
     QFETCH(QList<int>, bytes);
+    QFETCH(QList<int>, offsets);
+    QFETCH(QString, ticks);
 
-    loadFixture(fixture::randomBytes(fixture::kSaveStateSize, 99));
+    QByteArray before = fixture::validSaveState(99);
+    for (int o : {6841, 6842, 7237, 7238, 7239, 7240, 7241, 7242, 7243, 7244, 7371, 7372})
+        putLE(before, o, 1, 0x5A);
+    const QString path = loadFixture(before);
     std::array<quint8, 11> expected = flagBytes(window_->state());
     for (int b : bytes)
         expected[b] = 0xFF;
@@ -265,8 +278,18 @@ void TestFlagEditing::grantsSetTheirBytes()
     QCOMPARE(dialogs_->messages(), QStringList{"Ok"});
     QVERIFY(dialogs_->shown.last().title.isEmpty());
     QCOMPARE(flagBytes(window_->state()), expected);
-    for (const QCheckBox *c : window_->findChildren<QCheckBox *>())
-        QVERIFY2(!c->isChecked(), qPrintable(c->objectName() + " changed"));
+    for (const QCheckBox *c : window_->findChildren<QCheckBox *>()) {
+        const bool ticked = !ticks.isEmpty() && c->objectName().startsWith(ticks);
+        QVERIFY2(c->isChecked() == ticked, qPrintable(c->objectName() + (ticked ? " was not ticked" : " changed")));
+    }
+
+    save();
+    QCOMPARE(dialogs_->messages(), (QStringList{"Ok", "Saved, Happy Gaming!"}));
+    QByteArray image = before;
+    for (int o : offsets)
+        putLE(image, o, 1, 0xFF);
+    const QString difference = fixture::firstDifference(fixture::readFile(path), image);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestFlagEditing::togglesSetBitsOutrightWhenBoxesDisagree()

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
 
 using fixture::getLE;
@@ -341,6 +342,31 @@ void TestLoadSave::refusedSaveLeavesFileUnchanged_data()
     QTest::newRow("hp before mp") << QStringList{"txtMP(0)=100", "txtHP(3)=x"} << "Please enter a number for Player 2 Max Hit Points";
     QTest::newRow("mp before stats") << QStringList{"txtStat(0)=256", "txtMP(5)=100"} << "Please set all MP to 99 or below";
     QTest::newRow("lowest index decides") << QStringList{"txtStat(9)=256", "txtStat(2)=-5"} << "Please set Player 1 Magic to 0 or above";
+
+    // The steps of the checks in the order a save takes them, one wrong entry
+    // each. Every pair of steps makes a row, the later step's entry typed
+    // first: the one refusal shown must name the earlier step.
+    struct Step {
+        const char *name;
+        const char *edit;
+        const char *message;
+    };
+    const Step steps[] = {
+        {"weapon list", "cboWeapon(1)=Rusty Spoon", "Please choose Player 2 Weapon from the list"},
+        {"item list", "cboItem(0)=Potion", "Please choose Item 1 from the list"},
+        {"money", "txtMoney=10,000,000", "Please set Money to 9,999,999 or below"},
+        {"experience", "txtExp=lots", "Please enter a number for EXP"},
+        {"quantity", "txtQty(3)=100", "Please set all items to 99 or below"},
+        {"hit points", "txtHP(1)=-1", "Please set Player 1 Max Hit Points to 0 or above"},
+        {"magic points", "txtMP(5)=100", "Please set all MP to 99 or below"},
+        {"stats", "txtStat(0)=256", "Please set all stats to 255 or below"},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        for (std::size_t j = i + 1; j < std::size(steps); ++j) {
+            QTest::addRow("%s checked before %s", steps[i].name, steps[j].name)
+                << QStringList{steps[j].edit, steps[i].edit} << steps[i].message;
+        }
+    }
 }
 
 void TestLoadSave::refusedSaveLeavesFileUnchanged()
@@ -353,7 +379,11 @@ void TestLoadSave::refusedSaveLeavesFileUnchanged()
     load(path);
     for (const QString &edit : edits) {
         const int eq = edit.indexOf('=');
-        box(edit.left(eq))->setText(edit.mid(eq + 1));
+        const QString target = edit.left(eq);
+        if (target.startsWith("cbo"))
+            list(target)->setEditText(edit.mid(eq + 1));
+        else
+            box(target)->setText(edit.mid(eq + 1));
     }
     save();
 
@@ -516,17 +546,21 @@ void TestLoadSave::textAtLengthLimitIsRefused_data()
 }
 
 // The box keeps only the first 32,767 characters of a longer text; a number
-// read from what is left is not what the user pasted.
+// read from what is left is not what the user pasted. Nothing of a refused
+// text outlives the refusal: with the box as the load left it, the next save
+// writes the file back as it was.
 void TestLoadSave::textAtLengthLimitIsRefused()
 {
     QFETCH(QString, element);
     QFETCH(QString, pasted);
     QFETCH(QString, message);
 
-    const QByteArray before = fixture::validSaveState(61);
+    QByteArray before = fixture::validSaveState(61);
+    putLE(before, 7204, 3, 4321);  // an experience the cut text (0 or 5) cannot be
     const QString path = writeImage("state.zst", before);
     load(path);
     QLineEdit *target = box(element);
+    const QString loaded = target->text();
     QApplication::clipboard()->setText(pasted);
     target->selectAll();
     target->paste();
@@ -539,6 +573,12 @@ void TestLoadSave::textAtLengthLimitIsRefused()
     } else {
         QCOMPARE(dialogs_->messages(), QStringList{message});
         QVERIFY2(fixture::readFile(path) == before, "a refused save changed the file");
+
+        target->setText(loaded);
+        save();
+        QCOMPARE(dialogs_->messages(), (QStringList{message, kSaved}));
+        const QString difference = fixture::firstDifference(fixture::readFile(path), before);
+        QVERIFY2(difference.isEmpty(), qPrintable("the refused text was written later: " + difference));
     }
 }
 

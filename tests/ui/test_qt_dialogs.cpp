@@ -1,8 +1,11 @@
 // The real modal dialogs, answered from inside their own event loop as soon
-// as they are shown: they speak in the window's font, and the file dialog
-// leaves no completion list behind.
+// as they are shown: they speak in the window's font, the message boxes of
+// the main window carry the icon they must, and the file dialog leaves no
+// completion list behind.
 
+#include "tests/support/save_state_fixture.h"
 #include "ui/fonts.h"
+#include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
 
 #include <QAbstractItemView>
@@ -12,7 +15,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -30,6 +36,10 @@ struct Seen {
     qreal dialogPoints = 0;
     QString textFamily;  // of the box's text or the dialog's name box
     bool listWasShown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool iconDrawn = false;
 };
 
 // Runs `answer` on the first modal dialog shown, from its own event loop; the
@@ -76,6 +86,8 @@ private slots:
 
     void dialogsUseWindowFont_data();
     void dialogsUseWindowFont();
+    void windowMessagesCarryTheirIcon_data();
+    void windowMessagesCarryTheirIcon();
     void fileDialogClosesItsCompletionList();
 
 private:
@@ -120,6 +132,57 @@ void TestQtDialogs::dialogsUseWindowFont()
     QCOMPARE(seen.dialogFamily, want.family());
     QCOMPARE(seen.dialogPoints, want.pointSizeF());
     QCOMPARE(seen.textFamily, want.family());
+}
+
+void TestQtDialogs::windowMessagesCarryTheirIcon_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("money");  // typed before the save; empty: as loaded
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+
+    QTest::newRow("saved") << true << "" << "Saved, Happy Gaming!" << QMessageBox::Warning;
+    QTest::newRow("entry refused") << true << "10,000,000" << "Please set Money to 9,999,999 or below"
+                                   << QMessageBox::NoIcon;
+    QTest::newRow("nothing loaded") << false << "" << "Please load a file" << QMessageBox::NoIcon;
+}
+
+// Through a main window that shows its own dialogs, as the program does.
+void TestQtDialogs::windowMessagesCarryTheirIcon()
+{
+    QFETCH(bool, loaded);
+    QFETCH(QString, money);
+    QFETCH(QString, text);
+    QFETCH(QMessageBox::Icon, icon);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    frmThalorim window;
+    window.show();
+    if (loaded)
+        window.loadChosenFile(fixture::writeFile(dir.path(), "state.zst", fixture::validSaveState(5)));
+    QVERIFY(window.state().SaveStatePath.isEmpty() != loaded);
+    if (!money.isEmpty())
+        window.findChild<QLineEdit *>(QStringLiteral("txtMoney"))->setText(money);
+
+    Seen seen;
+    whenModalShown([&seen](QDialog *dialog) {
+        seen.shown = true;
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            seen.text = box->text();
+            seen.title = box->windowTitle();
+            seen.icon = box->icon();
+            seen.iconDrawn = !box->iconPixmap().isNull();
+        }
+        dialog->accept();
+    });
+    window.findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+
+    QVERIFY2(seen.shown, "no message box was shown");
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.title, QStringLiteral("Thalorim"));
+    QCOMPARE(seen.icon, icon);
+    QCOMPARE(seen.iconDrawn, icon != QMessageBox::NoIcon);
 }
 
 // Confirming a name by Enter from the list is driven on a real X server by

@@ -1,0 +1,340 @@
+/* Preloaded into a test process (LD_PRELOAD) to make the system calls on one
+ * file fail the way a sick disk, a full quota or a file system without locks
+ * makes them fail. Inert until the test sets, at any time:
+ *
+ *   THALORIM_FAULT_FILE  the file: a path as the program opens it, or a bare
+ *                        name that matches any path ending in /NAME
+ *   THALORIM_FAULTS      faults, separated by commas, each CALL@WHICH=WHAT:
+ *     CALL   open, fstat, getfl, setfl, flock, ofdlock, pread, pwrite,
+ *            fdatasync or close (getfl, setfl and ofdlock are the fcntl
+ *            commands F_GETFL, F_SETFL and F_OFD_SETLK)
+ *     WHICH  the use of that call on the file that fails, counted from 1
+ *            since the last reset or change of faults, or * for every use
+ *     WHAT   an errno name (EIO, ENOLCK...), or shortN for a pread or pwrite
+ *            that moves only N bytes and reports no error
+ *
+ * Only calls on descriptors opened for the file while it is set are touched;
+ * opens of it are counted even without faults. A failing close still closes,
+ * as the kernel's does. thalorim_fault_reset() starts the counts afresh. */
+
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum Call { OPEN, FSTAT, GETFL, SETFL, FLOCK, OFDLOCK, PREAD, PWRITE, FDATASYNC, CLOSE, CALLS };
+static const char *const call_names[CALLS] = {"open", "fstat", "getfl", "setfl", "flock",
+                                              "ofdlock", "pread", "pwrite", "fdatasync", "close"};
+
+#define MAX_FAULTS 8
+#define MAX_FDS 4096
+
+struct Fault {
+    int call;
+    int which; /* 0: every use */
+    int error; /* 0: a short transfer of `count` bytes */
+    long count;
+};
+
+static char spec_seen[512];
+static struct Fault faults[MAX_FAULTS];
+static int fault_count;
+static int uses[CALLS];
+static int injected;
+static int opens;
+static unsigned char tracked[MAX_FDS];
+
+static const struct {
+    const char *name;
+    int value;
+} errors[] = {
+    {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EPERM", EPERM},
+    {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
+    {"EWOULDBLOCK", EWOULDBLOCK}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM},
+    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE},
+};
+
+static void parse_one(const char *text)
+{
+    char call[16];
+    char which[16];
+    char what[32];
+    if (fault_count == MAX_FAULTS || sscanf(text, "%15[a-z]@%15[0-9*]=%31[A-Za-z0-9]", call, which, what) != 3) {
+        fprintf(stderr, "fault_shim: cannot use \"%s\"\n", text);
+        abort();
+    }
+    struct Fault fault = {-1, strcmp(which, "*") == 0 ? 0 : atoi(which), -1, 0};
+    for (int c = 0; c < CALLS; ++c) {
+        if (strcmp(call, call_names[c]) == 0)
+            fault.call = c;
+    }
+    if (strncmp(what, "short", 5) == 0) {
+        fault.error = 0;
+        fault.count = atol(what + 5);
+    }
+    for (size_t e = 0; e < sizeof errors / sizeof errors[0]; ++e) {
+        if (strcmp(what, errors[e].name) == 0)
+            fault.error = errors[e].value;
+    }
+    if (fault.call < 0 || fault.error < 0) {
+        fprintf(stderr, "fault_shim: cannot use \"%s\"\n", text);
+        abort();
+    }
+    faults[fault_count++] = fault;
+}
+
+/* Whether the file is set now; a new setting of the faults, or a reset,
+ * starts the counts afresh. */
+static int active(void)
+{
+    const char *spec = getenv("THALORIM_FAULTS");
+    if (!spec)
+        spec = "";
+    if (strcmp(spec, spec_seen) != 0) {
+        snprintf(spec_seen, sizeof spec_seen, "%s", spec);
+        fault_count = 0;
+        memset(uses, 0, sizeof uses);
+        memset(tracked, 0, sizeof tracked);
+        injected = 0;
+        opens = 0;
+        char copy[512];
+        snprintf(copy, sizeof copy, "%s", spec);
+        char *rest = NULL;
+        for (char *one = strtok_r(copy, ",", &rest); one; one = strtok_r(NULL, ",", &rest))
+            parse_one(one);
+    }
+    return getenv("THALORIM_FAULT_FILE") != NULL;
+}
+
+static int is_target(const char *path)
+{
+    const char *target = getenv("THALORIM_FAULT_FILE");
+    if (!path || !target || !*target)
+        return 0;
+    if (target[0] == '/')
+        return strcmp(path, target) == 0;
+    const size_t p = strlen(path);
+    const size_t t = strlen(target);
+    return p > t && path[p - t - 1] == '/' && strcmp(path + p - t, target) == 0;
+}
+
+static int is_tracked(int fd) { return fd >= 0 && fd < MAX_FDS && tracked[fd]; }
+
+/* The fault for this use of the call on the file, or NULL. */
+static const struct Fault *fault_for(int call)
+{
+    const int use = ++uses[call];
+    for (int i = 0; i < fault_count; ++i) {
+        if (faults[i].call == call && (faults[i].which == 0 || faults[i].which == use)) {
+            ++injected;
+            return &faults[i];
+        }
+    }
+    return NULL;
+}
+
+static void *next(const char *name)
+{
+    void *real = dlsym(RTLD_NEXT, name);
+    if (!real) {
+        fprintf(stderr, "fault_shim: no %s to forward to\n", name);
+        abort();
+    }
+    return real;
+}
+
+/* What the test calls, found with dlsym(RTLD_DEFAULT, ...). */
+int thalorim_fault_opens(void) { return opens; }
+int thalorim_fault_injected(void) { return injected; }
+void thalorim_fault_reset(void) { strcpy(spec_seen, "(reset)"); }
+
+/* -1 with errno set when the open is to fail; 1 when it may go ahead on the
+ * file, 0 when it is no concern of ours. */
+static int open_fault(const char *path)
+{
+    if (!active() || !is_target(path))
+        return 0;
+    ++opens;
+    const struct Fault *fault = fault_for(OPEN);
+    if (fault && fault->error) {
+        errno = fault->error;
+        return -1;
+    }
+    return 1;
+}
+
+static int opened(int check, int fd)
+{
+    if (check > 0 && fd >= 0 && fd < MAX_FDS)
+        tracked[fd] = 1;
+    return fd;
+}
+
+/* The mode argument exists only for the flags that create a file. */
+#define MODE_ARGUMENT(flags)                                                                         \
+    mode_t mode = 0;                                                                                 \
+    if ((flags) & (O_CREAT | __O_TMPFILE)) {                                                         \
+        va_list args;                                                                                \
+        va_start(args, flags);                                                                       \
+        mode = va_arg(args, mode_t);                                                                 \
+        va_end(args);                                                                                \
+    }
+
+#define OPEN_WRAPPER(name)                                                                           \
+    int name(const char *path, int flags, ...)                                                       \
+    {                                                                                                \
+        static int (*real)(const char *, int, ...);                                                  \
+        if (!real)                                                                                   \
+            real = (int (*)(const char *, int, ...))next(#name);                                     \
+        MODE_ARGUMENT(flags)                                                                         \
+        const int check = open_fault(path);                                                          \
+        return check < 0 ? -1 : opened(check, real(path, flags, mode));                              \
+    }
+
+#define OPENAT_WRAPPER(name)                                                                         \
+    int name(int dirfd, const char *path, int flags, ...)                                            \
+    {                                                                                                \
+        static int (*real)(int, const char *, int, ...);                                             \
+        if (!real)                                                                                   \
+            real = (int (*)(int, const char *, int, ...))next(#name);                                \
+        MODE_ARGUMENT(flags)                                                                         \
+        const int check = open_fault(path);                                                          \
+        return check < 0 ? -1 : opened(check, real(dirfd, path, flags, mode));                       \
+    }
+
+OPEN_WRAPPER(open)
+OPEN_WRAPPER(open64)
+OPENAT_WRAPPER(openat)
+OPENAT_WRAPPER(openat64)
+
+static int fail(int error)
+{
+    errno = error;
+    return -1;
+}
+
+int fstat(int fd, struct stat *st)
+{
+    static int (*real)(int, struct stat *);
+    if (!real)
+        real = (int (*)(int, struct stat *))next("fstat");
+    if (active() && is_tracked(fd)) {
+        const struct Fault *fault = fault_for(FSTAT);
+        if (fault && fault->error)
+            return fail(fault->error);
+    }
+    return real(fd, st);
+}
+
+int fstat64(int fd, struct stat64 *st)
+{
+    static int (*real)(int, struct stat64 *);
+    if (!real)
+        real = (int (*)(int, struct stat64 *))next("fstat64");
+    if (active() && is_tracked(fd)) {
+        const struct Fault *fault = fault_for(FSTAT);
+        if (fault && fault->error)
+            return fail(fault->error);
+    }
+    return real(fd, st);
+}
+
+static int fcntl_fault(int fd, int cmd)
+{
+    if (!active() || !is_tracked(fd))
+        return 0;
+    const int call = cmd == F_GETFL ? GETFL : cmd == F_SETFL ? SETFL : cmd == F_OFD_SETLK ? OFDLOCK : -1;
+    if (call < 0)
+        return 0;
+    const struct Fault *fault = fault_for(call);
+    return fault && fault->error ? fault->error : 0;
+}
+
+/* Every fcntl command takes an int, a pointer or nothing; a pointer-sized
+ * argument carries each of them. */
+#define FCNTL_WRAPPER(name)                                                                          \
+    int name(int fd, int cmd, ...)                                                                   \
+    {                                                                                                \
+        static int (*real)(int, int, ...);                                                           \
+        if (!real)                                                                                   \
+            real = (int (*)(int, int, ...))next(#name);                                              \
+        va_list args;                                                                                \
+        va_start(args, cmd);                                                                         \
+        void *arg = va_arg(args, void *);                                                            \
+        va_end(args);                                                                                \
+        const int error = fcntl_fault(fd, cmd);                                                      \
+        return error ? fail(error) : real(fd, cmd, arg);                                             \
+    }
+
+FCNTL_WRAPPER(fcntl)
+FCNTL_WRAPPER(fcntl64)
+
+int flock(int fd, int operation)
+{
+    static int (*real)(int, int);
+    if (!real)
+        real = (int (*)(int, int))next("flock");
+    if (active() && is_tracked(fd)) {
+        const struct Fault *fault = fault_for(FLOCK);
+        if (fault && fault->error)
+            return fail(fault->error);
+    }
+    return real(fd, operation);
+}
+
+#define TRANSFER_WRAPPER(name, call, buffer_type)                                                    \
+    ssize_t name(int fd, buffer_type buffer, size_t count, off_t offset)                             \
+    {                                                                                                \
+        static ssize_t (*real)(int, buffer_type, size_t, off_t);                                     \
+        if (!real)                                                                                   \
+            real = (ssize_t(*)(int, buffer_type, size_t, off_t))next(#name);                         \
+        if (active() && is_tracked(fd)) {                                                            \
+            const struct Fault *fault = fault_for(call);                                             \
+            if (fault && fault->error)                                                               \
+                return fail(fault->error);                                                           \
+            if (fault && (size_t)fault->count < count)                                               \
+                count = (size_t)fault->count;                                                        \
+        }                                                                                            \
+        return real(fd, buffer, count, offset);                                                      \
+    }
+
+TRANSFER_WRAPPER(pread, PREAD, void *)
+TRANSFER_WRAPPER(pread64, PREAD, void *)
+TRANSFER_WRAPPER(pwrite, PWRITE, const void *)
+TRANSFER_WRAPPER(pwrite64, PWRITE, const void *)
+
+int fdatasync(int fd)
+{
+    static int (*real)(int);
+    if (!real)
+        real = (int (*)(int))next("fdatasync");
+    if (active() && is_tracked(fd)) {
+        const struct Fault *fault = fault_for(FDATASYNC);
+        if (fault && fault->error)
+            return fail(fault->error);
+    }
+    return real(fd);
+}
+
+int close(int fd)
+{
+    static int (*real)(int);
+    if (!real)
+        real = (int (*)(int))next("close");
+    if (active() && is_tracked(fd)) {
+        tracked[fd] = 0;
+        const struct Fault *fault = fault_for(CLOSE);
+        if (fault && fault->error) {
+            real(fd);
+            return fail(fault->error);
+        }
+    }
+    return real(fd);
+}
