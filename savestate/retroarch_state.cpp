@@ -47,6 +47,8 @@ QString findRastateWram(const ByteSource &state, qint64 &wram)
     QString error = state.read(0, header, kHeaderLength);
     if (!error.isEmpty())
         return error;
+    if (!startsRastate(QByteArray(header, kHeaderLength)))
+        return problem(QStringLiteral("its header is damaged"));
     if (header[7] != 1)
         return problem(QStringLiteral("of version %1, which this editor does not know (it knows 1)").arg(int(quint8(header[7]))));
     for (qint64 at = kHeaderLength; at < end;) {
