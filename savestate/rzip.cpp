@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kHeaderLength = 20;
 constexpr int kChunkHeaderLength = 4;
+constexpr qint64 kMinChunkSize = 1024;
 
 QString rzipProblem(const QString &what) { return QStringLiteral("it is a RetroArch compressed (RZIP) file, but %1").arg(what); }
 
@@ -37,6 +38,12 @@ RzipSource::RzipSource(const QByteArray &file)
     const quint64 total = le64(header + 12);
     if (chunkSize_ == 0 || total == 0) {
         problem_ = rzipProblem(QStringLiteral("its header is damaged (a chunk or total size of 0)"));
+        return;
+    }
+    // RetroArch writes 128 KiB chunks; tiny ones would only make the chunk table huge.
+    if (chunkSize_ < kMinChunkSize || chunkSize_ > kMaxUnpackedSize) {
+        problem_ = rzipProblem(QStringLiteral("its chunk size of %1 bytes is outside what this editor takes (1 KiB to 16 MiB)")
+                                   .arg(grouped(chunkSize_)));
         return;
     }
     if (total > quint64(kMaxUnpackedSize)) {

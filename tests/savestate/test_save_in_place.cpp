@@ -379,6 +379,8 @@ void TestSaveInPlace::keepsTheFileItIs_data()
            "allow new files there, or move the file to a folder of yours";
     QTest::newRow("compressed: another owner's file refused") << c << "sticky folder" << true
         << "it belongs to another user or group, and " + rewrite + ", which would belong to you; save it as the file's owner";
+    QTest::newRow("compressed: bind-mounted file") << c << "bind mount" << false
+        << "the new file cannot be put in its place (Device or resource busy). The file was left as it was";
     QTest::newRow("compressed: read-only file") << c << "read-only, own" << true << "the file is read-only";
     QTest::newRow("compressed: exclusive flock by another program") << c << "exclusive flock" << false << kInUse;
     QTest::newRow("compressed: read lock on one byte by another program") << c << "read lock on one byte" << false << kInUse;
@@ -426,7 +428,8 @@ void TestSaveInPlace::keepsTheFileItIs()
             QSKIP("the file system has no immutable or append-only flag here");
         undoLater([target, flag] { changeInodeFlag(target, flag, false); });
     } else if (setup == "bind mount") {
-        const QString source = fixture::writeFile(m_dir->path(), QStringLiteral("source.zst"), fixture::randomBytes(fixture::kSaveStateSize, 3));
+        const QString source = fixture::writeFile(m_dir->path(), QStringLiteral("source.zst"),
+                                                  imageOf(format, fixture::randomBytes(fixture::kSaveStateSize, 3)));
         if (::mount(QFile::encodeName(source).constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0)
             QSKIP("bind mounts are not permitted here");
         undoLater([name] { ::umount2(name.constData(), MNT_DETACH); });

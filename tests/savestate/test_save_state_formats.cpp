@@ -163,6 +163,8 @@ void TestSaveStateFormats::refusesBadInput_data()
         << rzipBut + "of version 2, which this editor does not know (it knows 1)";
     QTest::newRow("RZIP claims 1 GiB") << QByteArray(rzip).replace(12, 8, fixture::le32Bytes(1u << 30) + fixture::le32Bytes(0))
         << rzipBut + "it says it unpacks to 1,073,741,824 bytes, more than the 16 MiB any save state needs; it is damaged or no save state";
+    QTest::newRow("RZIP of 16-byte chunks") << fixture::rzip(fixture::rastate(snes9x), 16)
+        << rzipBut + "its chunk size of 16 bytes is outside what this editor takes (1 KiB to 16 MiB)";
     QTest::newRow("RZIP holding an unknown core") << fixture::rzip(fixture::randomBytes(1000, 9))
         << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x and bsnes-mercury)";
 
