@@ -61,13 +61,22 @@ ReplaceFailure copyAttributes(int from, int to)
         // A file system without extended attributes has none to keep.
         return errno == ENOTSUP ? ReplaceFailure{} : ReplaceFailure{ReplaceFailure::Attribute, errno, {}};
     }
-    for (const QByteArray &attribute : names.split('\0')) {
+    const QList<QByteArray> kept = names.split('\0');
+    for (const QByteArray &attribute : kept) {
         if (attribute.isEmpty())
             continue;
         QByteArray value;
         const char *key = attribute.constData();
         if (!readGrowing(value, [from, key](char *buf, std::size_t n) { return ::fgetxattr(from, key, buf, n); })
             || ::fsetxattr(to, key, value.constData(), std::size_t(value.size()), 0) != 0)
+            return {ReplaceFailure::Attribute, errno, attribute};
+    }
+    // A new file may inherit attributes the old one lacks, as an ACL from the folder's default ACL.
+    QByteArray inherited;
+    if (!readGrowing(inherited, [to](char *buf, std::size_t n) { return ::flistxattr(to, buf, n); }))
+        return {ReplaceFailure::Attribute, errno, {}};
+    for (const QByteArray &attribute : inherited.split('\0')) {
+        if (!attribute.isEmpty() && !kept.contains(attribute) && ::fremovexattr(to, attribute.constData()) != 0)
             return {ReplaceFailure::Attribute, errno, attribute};
     }
     return {};

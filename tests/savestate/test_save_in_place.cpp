@@ -371,6 +371,7 @@ void TestSaveInPlace::keepsTheFileItIs_data()
     QTest::newRow("compressed: ACL entry") << c << "acl" << false << saved;
     QTest::newRow("compressed: extended attribute") << c << "xattr" << false << saved;
     QTest::newRow("compressed: group may only read") << c << "mode 0640" << false << saved;
+    QTest::newRow("compressed: folder with a default ACL") << c << "default acl" << false << saved;
     QTest::newRow("compressed: hard link refused") << c << "hard link" << false
         << "it has more than one name (hard links), and " + rewrite + ", which only this name would show; "
            "copy it to a file of its own and save that";
@@ -408,6 +409,11 @@ void TestSaveInPlace::keepsTheFileItIs()
     } else if (setup == "acl") {
         const QByteArray acl = aclForNobody();
         if (::setxattr(name.constData(), "system.posix_acl_access", acl.constData(), std::size_t(acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("the file system keeps no ACLs here (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    } else if (setup == "default acl") {
+        // A file made in the folder inherits it as its access ACL; the saved file must not.
+        const QByteArray acl = aclForNobody();
+        if (::setxattr(folder.constData(), "system.posix_acl_default", acl.constData(), std::size_t(acl.size()), 0) != 0)
             QSKIP(qPrintable(QStringLiteral("the file system keeps no ACLs here (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))));
     } else if (setup == "xattr") {
         if (::setxattr(name.constData(), "user.note", "x", 1, 0) != 0)
