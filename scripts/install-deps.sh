@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   g++ cmake make
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # compressed save states (gzip, RetroArch's RZIP)
+  zlib1g-dev
   fonts-liberation fonts-comic-neue
   # desktop integration and the Debian package: their validators, the MIME
   # database tools, GIO's gio for the types GNOME's file managers see, and
