@@ -13,6 +13,10 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   # end-to-end stage: a headless X server, and keys, clicks and the clipboard from outside
   xvfb xdotool xclip
+  # real-emulator round trip: the test ROM's assembler, the bsnes-mercury cores,
+  # and RetroArch run headless in a D-Bus session of its own
+  cc65 libretro-bsnes-mercury-accuracy libretro-bsnes-mercury-balanced
+  libretro-bsnes-mercury-performance retroarch dbus
 )
 
 missing=()
