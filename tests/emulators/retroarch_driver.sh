@@ -140,6 +140,7 @@ pause_nonactive = "false"
 video_vsync = "false"
 vrr_runloop_enable = "true"
 history_list_enable = "false"
+cheevos_enable = "false"
 EOF
 
 # Its own session (set -m): the cleanup ends RetroArch and its D-Bus daemon as one group.
