@@ -69,8 +69,8 @@ const QList<EmulatorRow> &emulatorRows()
     return rows;
 }
 
-// Sizes of the bsnes-mercury v094 blob without cartridge RAM, and where WRAM
-// starts in it before the cartridge RAM's N bytes.
+// The bsnes-mercury v094 blob: its profile name at 584, WRAM at 10,915 + N
+// after the cartridge RAM's N bytes, and its size per profile when N = 0.
 constexpr int kBsnesWramBase = 10915;
 constexpr int kBsnesProfileAt = 584;
 int bsnesBlobSize(const QByteArray &profile)
