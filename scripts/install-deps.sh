@@ -14,9 +14,10 @@ packages=(
   # end-to-end stage: a headless X server, and keys, clicks and the clipboard from outside
   xvfb xdotool xclip
   # real-emulator round trip: the test ROM's assembler, the bsnes-mercury cores,
-  # and RetroArch run headless in a D-Bus session of its own
+  # RetroArch in a D-Bus session and a network namespace of its own (ip brings
+  # up its loopback), and zlib to read RetroArch's compressed states
   cc65 libretro-bsnes-mercury-accuracy libretro-bsnes-mercury-balanced
-  libretro-bsnes-mercury-performance retroarch dbus
+  libretro-bsnes-mercury-performance retroarch dbus iproute2 zlib1g-dev
 )
 
 missing=()

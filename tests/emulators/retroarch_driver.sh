@@ -35,10 +35,21 @@ if [[ "${RETROARCH_DRIVER_INSIDE:-}" != 1 ]]; then
   for tool in retroarch dbus-run-session unshare ip; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
   done
-  export RETROARCH_DRIVER_INSIDE=1
-  # --kill-child: if this driver is killed, the namespace's first process
-  # dies, and the kernel ends every other process in it.
-  exec unshare --net --pid --fork --kill-child -- bash "$0" "$@"
+  RETROARCH_DRIVER_WORK=$(mktemp -d "${TMPDIR:-/tmp}/retroarch_driver.XXXXXX")
+  export RETROARCH_DRIVER_WORK RETROARCH_DRIVER_INSIDE=1
+  # --kill-child: once unshare ends, the namespace's first process is killed,
+  # and with it, by the kernel, every other process in the namespace. unshare
+  # itself ignores INT and TERM, so they are turned into a kill here.
+  unshare --net --pid --fork --kill-child -- bash "$0" "$@" &
+  child=$!
+  trap 'kill -KILL "$child" 2>/dev/null || true' INT TERM HUP
+  while :; do
+    status=0
+    wait "$child" || status=$?
+    kill -0 "$child" 2>/dev/null || break
+  done
+  rm -rf "$RETROARCH_DRIVER_WORK"
+  exit "$status"
 fi
 
 profile=performance
@@ -77,7 +88,7 @@ done
 
 ip link set lo up || fail "cannot bring up the loopback interface of the private network namespace"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/retroarch_driver.XXXXXX")
+work=$RETROARCH_DRIVER_WORK
 retroarch_pid=
 cleanup() {
   local status=$?
@@ -90,7 +101,6 @@ cleanup() {
     echo "retroarch_driver: the end of RetroArch's log:" >&2
     tail -n 25 "$work/retroarch.log" >&2
   fi
-  rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
