@@ -12,7 +12,7 @@
 // Options:
 //   --core DIR        where snes9x_libretro.js and .wasm are (default: $SNES9X_CORE_DIR)
 //   --rastate         make: write the whole file RetroArch makes of the state
-//                     ("RASTATE", the snapshot in its "MEM " block)
+//                     ("RASTATE", the snapshot in its "MEM " block); wram: no effect
 //   --pattern FILE    the bytes the ROM writes at $7E0E84 (default: pattern.bin
 //                     beside the ROM)
 //   --timeout SECONDS the longest a run may take (default 120)
@@ -43,7 +43,7 @@ function fail(message) {
 
 function usage() {
     process.stderr.write('usage: snes9x_driver.cjs [--core DIR] [--rastate] [--pattern FILE] [--timeout S] make ROM OUT_STATE\n'
-                         + '       snes9x_driver.cjs [--core DIR] [--pattern FILE] [--timeout S] wram ROM STATE OUT_WRAM\n');
+                         + '       snes9x_driver.cjs [--core DIR] [--rastate] [--pattern FILE] [--timeout S] wram ROM STATE OUT_WRAM\n');
     process.exit(2);
 }
 
@@ -70,8 +70,6 @@ function parseArguments(argv) {
     }
     const rest = argv.slice(i);
     if (!(rest[0] === 'make' && rest.length === 3) && !(rest[0] === 'wram' && rest.length === 4))
-        usage();
-    if (rest[0] === 'wram' && options.rastate)
         usage();
     if (!options.core)
         fail('no core: give --core DIR or set SNES9X_CORE_DIR');
