@@ -18,7 +18,12 @@ packages=(
   # up its loopback), and zlib to read RetroArch's compressed states
   cc65 libretro-bsnes-mercury-accuracy libretro-bsnes-mercury-balanced
   libretro-bsnes-mercury-performance retroarch dbus iproute2 zlib1g-dev
+  # the WebAssembly Snes9x comes from the npm registry as a 7z archive
+  p7zip-full
 )
+# node and npm run the WebAssembly Snes9x; the machines come with Node.js 20,
+# so Debian's are a fallback only (they would clash with an installed one).
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

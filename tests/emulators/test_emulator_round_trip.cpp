@@ -32,8 +32,17 @@ enum class Container {
     BsnesBlob,       // the bsnes-mercury blob itself
     RetroArchPlain,  // "RASTATE", the blob in its "MEM " block
     RetroArchRzip,   // the same, in RZIP chunks
+    Snes9x,          // a Snes9x snapshot itself
+    Snes9xGzip,      // the same gzip-compressed, as standalone Snes9x writes it
+    RetroArchSnes9x, // "RASTATE", a Snes9x snapshot in its "MEM " block
     Other,           // not a bsnes-mercury state: round trip only
 };
+
+bool isSnes9x(Container container)
+{
+    return container == Container::Snes9x || container == Container::Snes9xGzip
+           || container == Container::RetroArchSnes9x;
+}
 
 struct EmulatorRow {
     const char *name;
@@ -43,6 +52,15 @@ struct EmulatorRow {
     const char *profile;  // bsnes-mercury profile
     int cartridgeRam;     // bytes the ROM's header asks for
 };
+
+// WebAssembly RetroArch 1.21 with Snes9x; its own RetroArch file with --rastate.
+QStringList snes9x(bool rastate)
+{
+    QStringList driver{"node", QStringLiteral(SNES9X_DRIVER), "--core", QStringLiteral(SNES9X_CORE_DIR)};
+    if (rastate)
+        driver << "--rastate";
+    return driver;
+}
 
 QStringList bsnes(const char *profile) { return {QStringLiteral(LIBRETRO_HARNESS), "--core", profile}; }
 QStringList retroArch(const char *profile, bool plain)
@@ -65,6 +83,11 @@ const QList<EmulatorRow> &emulatorRows()
         {"RetroArch RZIP, bsnes performance", retroArch("performance", false), "test_rom.sfc", Container::RetroArchRzip, "Performance", 0},
         {"RetroArch plain, bsnes performance", retroArch("performance", true), "test_rom.sfc", Container::RetroArchPlain, "Performance", 0},
         {"RetroArch RZIP, bsnes balanced, cartridge RAM", retroArch("balanced", false), "test_rom_sram.sfc", Container::RetroArchRzip, "Balanced", 8192},
+        {"Snes9x", snes9x(false), "test_rom.sfc", Container::Snes9x, "", 0},
+        {"Snes9x, cartridge RAM", snes9x(false), "test_rom_sram.sfc", Container::Snes9x, "", 8192},
+        {"Snes9x gzip", snes9x(false), "test_rom.sfc", Container::Snes9xGzip, "", 0},
+        {"Snes9x gzip, cartridge RAM", snes9x(false), "test_rom_sram.sfc", Container::Snes9xGzip, "", 8192},
+        {"RetroArch 1.21 plain, Snes9x", snes9x(true), "test_rom.sfc", Container::RetroArchSnes9x, "", 0},
     };
     return rows;
 }
@@ -77,6 +100,11 @@ int bsnesBlobSize(const QByteArray &profile)
 {
     return profile == "Performance" ? 320941 : profile == "Balanced" ? 375848 : 289684;
 }
+
+// Where the snapshot (version 12) of the npm package's Snes9x holds WRAM, with
+// cartridge RAM or without.
+constexpr int kSnes9xRamAt = 68503;
+constexpr qsizetype kMaxStateSize = 16 * 1024 * 1024;
 
 quint32 le32(const QByteArray &bytes, qsizetype at)
 {
@@ -202,6 +230,79 @@ qsizetype memBlockAt(const QByteArray &file, qsizetype *length, QString *why)
     return -1;
 }
 
+// The gzip file standalone Snes9x writes, from the snapshot the core writes.
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// One whole gzip member and nothing after it.
+QByteArray gunzip(const QByteArray &file, QString *why)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) {
+        *why = QStringLiteral("zlib");
+        return {};
+    }
+    QByteArray out;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(file.constData()));
+    stream.avail_in = uInt(file.size());
+    int result = Z_OK;
+    while (result == Z_OK && out.size() < kMaxStateSize) {
+        out.resize(out.size() + 65536);
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + out.size() - 65536);
+        stream.avail_out = 65536;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.resize(qsizetype(stream.total_out));
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        *why = QStringLiteral("the gzip stream does not end (zlib %1)").arg(result);
+    else if (stream.avail_in != 0)
+        *why = QStringLiteral("%1 bytes after the gzip stream").arg(stream.avail_in);
+    return why->isEmpty() ? out : QByteArray();
+}
+
+// Snes9x: "#!s9xsnp:0012\n", then blocks of a 3-letter name, ":", six ASCII
+// digits of length, ":" and the data. Returns where the "RAM" data starts.
+qsizetype snes9xRamAt(const QByteArray &snapshot, QString *why)
+{
+    if (!snapshot.startsWith("#!s9xsnp:0012\n")) {
+        *why = QStringLiteral("it starts %1").arg(QString::fromLatin1(snapshot.left(14).toPercentEncoding()));
+        return -1;
+    }
+    for (qsizetype at = 14; snapshot.size() - at >= 11;) {
+        const QByteArray name = snapshot.mid(at, 3);
+        const QByteArray digits = snapshot.mid(at + 4, 6);
+        const int length = digits.toInt();
+        if (snapshot.at(at + 3) != ':' || snapshot.at(at + 10) != ':'
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })
+            || snapshot.size() - at - 11 < length) {
+            *why = QStringLiteral("block %1 at %2 is broken").arg(QString::fromLatin1(name)).arg(at);
+            return -1;
+        }
+        if (name == "RAM") {
+            if (length != test_rom::kWramSize)
+                *why = QStringLiteral("the RAM block holds %1 bytes").arg(length);
+            return why->isEmpty() ? at + 11 : -1;
+        }
+        at += 11 + length;
+    }
+    *why = QStringLiteral("no RAM block");
+    return -1;
+}
+
 } // namespace
 
 class TestEmulatorRoundTrip final : public QObject {
@@ -226,6 +327,7 @@ private:
     QTemporaryDir dir_;
     QStringList driver_;
     QString rom_;
+    bool gzip_ = false;  // the state on disk is gzip, the emulator's is not
     QString error_;
 };
 
@@ -266,14 +368,30 @@ bool TestEmulatorRoundTrip::drive(const QStringList &arguments)
 bool TestEmulatorRoundTrip::makeState(const QString &state)
 {
     QFile::remove(state);
-    return drive({"make", rom_, state});
+    if (!drive({"make", rom_, state}))
+        return false;
+    if (gzip_ && !writeAll(state, gzip(readAll(state)))) {
+        error_ = QStringLiteral("cannot gzip ") + state;
+        return false;
+    }
+    return true;
 }
 
 QByteArray TestEmulatorRoundTrip::wramOf(const QString &state)
 {
     const QString out = dir_.filePath("wram");
     QFile::remove(out);
-    if (!drive({"wram", rom_, state, out}))
+    QString loaded = state;
+    if (gzip_) {
+        QString why;
+        const QByteArray plain = gunzip(readAll(state), &why);
+        loaded = dir_.filePath("gunzipped.state");
+        if (!why.isEmpty() || !writeAll(loaded, plain)) {
+            error_ = state + ": " + why;
+            return {};
+        }
+    }
+    if (!drive({"wram", rom_, loaded, out}))
         return {};
     const QByteArray wram = readAll(out);
     if (wram.size() != test_rom::kWramSize) {
@@ -285,14 +403,16 @@ QByteArray TestEmulatorRoundTrip::wramOf(const QString &state)
 
 // What the formats rely on, checked against the emulators: where the blob sits
 // in each container, its header, its size per profile and cartridge RAM, and
-// that WRAM starts at 10,915 + N: an edit of those bytes alone shows in the
-// emulator's WRAM and nowhere else.
+// that WRAM starts at 10,915 + N in a bsnes-mercury blob and in the "RAM" block
+// of a Snes9x snapshot: an edit of those bytes alone shows in the emulator's
+// WRAM and nowhere else.
 void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
 {
     QFETCH(int, row);
     const EmulatorRow &emulator = emulatorRows()[row];
     driver_ = emulator.driver;
     rom_ = QDir(TEST_ROM_DIR).filePath(emulator.rom);
+    gzip_ = emulator.container == Container::Snes9xGzip;
     QElapsedTimer timer;
     timer.start();
 
@@ -307,19 +427,32 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
         file = inflateRzip(file, &why);
         QVERIFY2(why.isEmpty(), qPrintable("RZIP: " + why));
     }
+    if (gzip_) {
+        file = gunzip(file, &why);
+        QVERIFY2(why.isEmpty(), qPrintable("gzip: " + why));
+    }
     qsizetype blobAt = 0;
     qsizetype blobLength = file.size();
-    if (emulator.container != Container::BsnesBlob) {
+    if (emulator.container == Container::RetroArchPlain || emulator.container == Container::RetroArchRzip
+        || emulator.container == Container::RetroArchSnes9x) {
         blobAt = memBlockAt(file, &blobLength, &why);
         QVERIFY2(blobAt >= 0, qPrintable("RASTATE: " + why));
     }
     const QByteArray blob = file.mid(blobAt, blobLength);
-    QVERIFY2(blob.startsWith("BST1"), "the blob starts with BST1");
-    QCOMPARE(le32(blob, 4), 27u);
-    QCOMPARE(blob.mid(kBsnesProfileAt, 16), QByteArray(emulator.profile).leftJustified(16, '\0'));
-    QCOMPARE(blob.size(), qsizetype(bsnesBlobSize(emulator.profile) + emulator.cartridgeRam));
-
-    const qsizetype wramAt = blobAt + kBsnesWramBase + emulator.cartridgeRam;
+    qsizetype wramAt = 0;
+    if (isSnes9x(emulator.container)) {
+        // Snes9x keeps cartridge RAM in a block of fixed size after WRAM.
+        const qsizetype ramAt = snes9xRamAt(blob, &why);
+        QVERIFY2(ramAt >= 0, qPrintable("Snes9x snapshot: " + why));
+        QCOMPARE(ramAt, qsizetype(kSnes9xRamAt));
+        wramAt = blobAt + ramAt;
+    } else {
+        QVERIFY2(blob.startsWith("BST1"), "the blob starts with BST1");
+        QCOMPARE(le32(blob, 4), 27u);
+        QCOMPARE(blob.mid(kBsnesProfileAt, 16), QByteArray(emulator.profile).leftJustified(16, '\0'));
+        QCOMPARE(blob.size(), qsizetype(bsnesBlobSize(emulator.profile) + emulator.cartridgeRam));
+        wramAt = blobAt + kBsnesWramBase + emulator.cartridgeRam;
+    }
     QCOMPARE(file.mid(wramAt, test_rom::kWramSize), baseline);
     for (int i = 0; i < test_rom::kPatternLength; ++i) {
         const qsizetype at = wramAt + test_rom::kPatternWramOffset + i;
@@ -328,7 +461,7 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
     }
     // RetroArch loads a decompressed RZIP state as a plain RASTATE file.
     const QString edited = dir_.filePath("patched.state");
-    QVERIFY(writeAll(edited, file));
+    QVERIFY(writeAll(edited, gzip_ ? gzip(file) : file));
     const QByteArray wram = wramOf(edited);
     QVERIFY2(!wram.isEmpty(), qPrintable(error_));
     for (qsizetype at = 0; at < wram.size(); ++at) {
@@ -339,7 +472,8 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
     }
     qInfo("%s: state %lld bytes, blob %lld bytes at %lld, WRAM at %lld of the %s; %lld ms", emulator.name,
           qint64(readAll(state).size()), qint64(blob.size()), qint64(blobAt), qint64(wramAt),
-          emulator.container == Container::RetroArchRzip ? "decompressed file" : "file", qint64(timer.elapsed()));
+          emulator.container == Container::RetroArchRzip || gzip_ ? "decompressed file" : "file",
+          qint64(timer.elapsed()));
 }
 
 void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
@@ -348,6 +482,7 @@ void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
     const EmulatorRow &emulator = emulatorRows()[row];
     driver_ = emulator.driver;
     rom_ = QDir(TEST_ROM_DIR).filePath(emulator.rom);
+    gzip_ = emulator.container == Container::Snes9xGzip;
     QElapsedTimer timer;
     timer.start();
 
