@@ -18,7 +18,17 @@ packages=(
   xvfb xdotool xclip
   # saves on FUSE file systems: a bind mount and a FAT image, made and mounted by the tests
   fuse3 bindfs fusefat dosfstools
+  # real-emulator round trip: the test ROM's assembler, the bsnes-mercury cores,
+  # RetroArch in a D-Bus session and a network namespace of its own (ip brings
+  # up its loopback)
+  cc65 libretro-bsnes-mercury-accuracy libretro-bsnes-mercury-balanced
+  libretro-bsnes-mercury-performance retroarch dbus iproute2
+  # the WebAssembly Snes9x comes from the npm registry as a 7z archive
+  p7zip-full
 )
+# node and npm run the WebAssembly Snes9x; the machines come with Node.js 20,
+# so Debian's are a fallback only (they would clash with an installed one).
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
