@@ -124,10 +124,10 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The WRAM offset of a field: the fields' span starts at the pattern's start.
+// The field table places fields by their WRAM offset, in every format.
 int wramOffset(const savestate::Field &field)
 {
-    return test_rom::kPatternWramOffset + field.offset - kFields.front().offset;
+    return field.offset;
 }
 
 quint32 patternValue(const savestate::Field &field)
@@ -335,6 +335,8 @@ void TestEmulatorRoundTrip::initTestCase()
 {
     QVERIFY(dir_.isValid());
     const auto &last = kFields.back();
+    // The ROM writes its pattern over exactly the fields' span.
+    QCOMPARE(kFields.front().offset, test_rom::kPatternWramOffset);
     QCOMPARE(test_rom::kPatternLength, last.offset + last.width - kFields.front().offset);
     for (const char *rom : {"test_rom.sfc", "test_rom_sram.sfc"})
         QVERIFY2(QFile::exists(QDir(TEST_ROM_DIR).filePath(rom)), rom);
