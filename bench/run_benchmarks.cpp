@@ -1,4 +1,5 @@
-// Measures loading and saving a save state against copying it, and the
+// Measures loading and saving a save state against copying it, loading and
+// saving each other format against the least work that format allows, and the
 // editor's start-up time and peak memory against a bare Qt window, and prints
 // the figures beside their goals. It reports; it never fails on a slow machine.
 //
@@ -11,8 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtGlobal>
+
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -243,6 +247,205 @@ void fileAccess(int runs)
                 diskAfter, diskAfter - diskBefore <= 16 ? "stays sparse" : "NOT SPARSE");
 }
 
+// Save states of the other formats, in their emulators' layouts, with content
+// that packs about as well as a real state's.
+QByteArray le32(quint32 v)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray stateBytes(int size, quint32 seed)
+{
+    std::mt19937 gen(seed);
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; i += 16)
+        bytes[i] = char(gen() & 0x3F);
+    return bytes;
+}
+
+QByteArray withValidFields(QByteArray state, qint64 wram)
+{
+    savestate::FieldValues values = savestate::fieldsFromBytes(state, wram);
+    for (std::size_t i = 0; i < savestate::kFieldCount; ++i) {
+        const savestate::Field &f = savestate::kFields[i];
+        if (f.min < f.max)
+            values[i] = savestate::storedValue(f, f.min + qint64(values[i]) % (f.max - f.min + 1));
+    }
+    savestate::putFields(state, values, wram);
+    return state;
+}
+
+QByteArray snes9xBlock(const char *name, const QByteArray &data)
+{
+    return QByteArray(name) + QByteArray::number(data.size()).rightJustified(6, '0').prepend(':').append(':') + data;
+}
+
+// As Snes9x 1.62 lays it out: RAM at 68,503.
+QByteArray snes9xSnapshot()
+{
+    QByteArray s = "#!s9xsnp:0012\n";
+    s += snes9xBlock("NAM", QByteArray(145, 'n')) + snes9xBlock("CPU", stateBytes(59, 1)) + snes9xBlock("REG", stateBytes(15, 2))
+         + snes9xBlock("PPU", stateBytes(2449, 3)) + snes9xBlock("DMA", stateBytes(208, 4)) + snes9xBlock("VRA", stateBytes(65536, 5));
+    const qint64 wram = s.size() + 11;
+    if (wram != 68503)
+        fail("the Snes9x snapshot is not laid out as the emulator's");
+    s += snes9xBlock("RAM", stateBytes(savestate::kWramSize, 6)) + snes9xBlock("SRA", stateBytes(131072, 7))
+         + snes9xBlock("FIL", stateBytes(32768, 8)) + snes9xBlock("SND", stateBytes(66150, 9));
+    return withValidFields(s, wram);
+}
+
+QByteArray bsnesBlob()
+{
+    QByteArray b = stateBytes(320941, 10);
+    b.replace(0, 4, "BST1").replace(4, 4, le32(27)).replace(584, 16, QByteArray("Performance").leftJustified(16, '\0'));
+    return withValidFields(b, 10915);
+}
+
+QByteArray rastate(const QByteArray &core)
+{
+    const QByteArray pad((8 - core.size() % 8) % 8, '\0');
+    return QByteArray("RASTATE\x01", 8) + "MEM " + le32(quint32(core.size())) + core + pad + "END " + le32(0);
+}
+
+QByteArray zlibPacked(const QByteArray &data, int windowBits)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        fail("deflate failed");
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray zlibUnpacked(const QByteArray &packed, int windowBits, int size)
+{
+    z_stream z{};
+    inflateInit2(&z, windowBits);
+    QByteArray out(size, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END)
+        fail("inflate failed");
+    inflateEnd(&z);
+    return out;
+}
+
+QByteArray rzip(const QByteArray &content)
+{
+    QByteArray file = QByteArray("#RZIPv\x01#", 8) + le32(131072) + le32(quint32(content.size())) + le32(0);
+    for (int at = 0; at < content.size(); at += 131072) {
+        const QByteArray packed = zlibPacked(content.mid(at, 131072), 15);
+        file += le32(quint32(packed.size())) + packed;
+    }
+    return file;
+}
+
+QByteArray gzip(const QByteArray &content)
+{
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size()));
+    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + zlibPacked(content, -15) + le32(quint32(crc))
+           + le32(quint32(content.size()));
+}
+
+void syncedRename(const QByteArray &data, const QString &temp, const QString &path)
+{
+    writeWhole(temp, data, true);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        fail("a rename failed");
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || ::fsync(dir) != 0)
+        fail("cannot sync the temporary folder");
+    ::close(dir);
+}
+
+void formats(int runs)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail("no temporary folder");
+    const qint64 runInSnes9x = 68503 + savestate::kRunStart;
+    const QByteArray snes9x = snes9xSnapshot();
+    const QByteArray rastateContent = rastate(snes9x);
+    struct Format {
+        const char *name;
+        QByteArray file;
+        qint64 run;  // in the file, for those saved in place; -1 for the rewritten ones
+    };
+    const Format all[] = {
+        {"Snes9x snapshot", snes9x, runInSnes9x},
+        {"bsnes-mercury blob", bsnesBlob(), 10915 + savestate::kRunStart},
+        {"RetroArch, plain", rastateContent, 16 + runInSnes9x},
+        {"RetroArch, RZIP", rzip(rastateContent), -1},
+        {"Snes9x, gzip", gzip(snes9x), -1},
+    };
+    std::printf("2. Loading and saving each other format, %d runs each; goal: <= 1.20 x the least work\n", runs);
+    std::printf("   %-34s %10s %10s %10s   %s\n", "", "median", "least", "x least", "");
+    for (const Format &format : all) {
+        const QString path = dir.filePath(QStringLiteral("bench.state"));
+        const QString temp = dir.filePath(QStringLiteral(".temp"));
+        writeWhole(path, format.file, false);
+        const QByteArray name = QFile::encodeName(path);
+        std::function<void()> leastLoad, leastSave;
+        char run[savestate::kRunLength];
+        QByteArray unpacked;
+        if (format.run >= 0) {
+            // The run's read; its write and sync.
+            leastLoad = [&] {
+                const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || ::pread(fd, run, sizeof run, off_t(format.run)) != savestate::kRunLength || ::close(fd) != 0)
+                    fail("a read failed");
+            };
+            leastSave = [&] {
+                const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+                if (fd < 0 || ::pwrite(fd, run, sizeof run, off_t(format.run)) != savestate::kRunLength || ::fdatasync(fd) != 0
+                    || ::close(fd) != 0)
+                    fail("a write failed");
+            };
+        } else if (format.file.startsWith("#RZIP")) {
+            // Inflating the one chunk; inflating and deflating it, then the new file written, synced and renamed.
+            const int packedLength = int(quint8(format.file[20]) | quint8(format.file[21]) << 8 | quint8(format.file[22]) << 16);
+            const QByteArray packed = format.file.mid(24, packedLength);
+            leastLoad = [&, packed] { unpacked = zlibUnpacked(readWhole(path).mid(24, packed.size()), 15, 131072); };
+            leastSave = [&, packed] {
+                QByteArray file = readWhole(path);
+                const QByteArray chunk = zlibPacked(zlibUnpacked(file.mid(24, packed.size()), 15, 131072), 15);
+                file.replace(20, 4 + packed.size(), le32(quint32(chunk.size())) + chunk);
+                syncedRename(file, temp, path);
+            };
+        } else {
+            // Inflating and deflating the stream, with the sync and the rename.
+            leastLoad = [&] { unpacked = zlibUnpacked(readWhole(path).mid(10), -15, snes9x.size()); };
+            leastSave = [&] {
+                const QByteArray file = readWhole(path);
+                syncedRename(gzip(zlibUnpacked(file.mid(10), -15, snes9x.size())), temp, path);
+            };
+        }
+        const std::vector<Row> rows = loadAndSave(path, runs, "load", "save");
+        writeWhole(path, format.file, false);
+        const double least[] = {median(timeRuns(runs, leastLoad)), median(timeRuns(runs, leastSave))};
+        std::printf("   %s, %d KB\n", format.name, int(format.file.size() / 1024));
+        for (int i = 0; i < 2; ++i) {
+            const double m = median(rows[std::size_t(i)].ms);
+            std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx   %s\n", i == 0 ? "  load" : "  save", m, least[i], m / least[i],
+                        m / least[i] <= 1.20 ? "met" : "MISSED");
+        }
+    }
+    std::printf("   least work: uncompressed, opening the file and reading the run, or writing and syncing it; RZIP,\n"
+                "   inflating the one chunk, and for a save deflating it again and writing, syncing and renaming the\n"
+                "   new file; gzip, the same with the whole stream.\n\n");
+}
+
 struct StartUp {
     double shownMs;   // from spawning the process to its first painted frame
     double exitMs;    // from spawning to the end of the process
@@ -316,7 +519,7 @@ void startUp(int runs)
     }
 
     const double shownRatio = median(editorShown) / median(bareShown);
-    std::printf("2. Start-up to the main window shown, %d fresh processes each, QT_QPA_PLATFORM=%s\n", runs,
+    std::printf("3. Start-up to the main window shown, %d fresh processes each, QT_QPA_PLATFORM=%s\n", runs,
                 std::getenv("QT_QPA_PLATFORM"));
     std::printf("   %-34s %10s %10s %12s\n", "", "median", "p90", "to exit");
     std::printf("   %-34s %7.1f ms %7.1f ms %9.1f ms\n", "editor (frmThalorim)", median(editorShown),
@@ -327,7 +530,7 @@ void startUp(int runs)
                 shownRatio <= 1.20 ? "met" : "MISSED");
 
     const double rssRatio = median(editorRss) / median(bareRss);
-    std::printf("3. Peak memory (max RSS) of the same processes\n");
+    std::printf("4. Peak memory (max RSS) of the same processes\n");
     std::printf("   %-34s %7.1f MB\n", "editor (frmThalorim)", median(editorRss) / 1024);
     std::printf("   %-34s %7.1f MB\n", "bare QMainWindow with a menu bar", median(bareRss) / 1024);
     std::printf("   %-34s %9.2fx   goal: <= 1.15 x   %s\n", "editor / bare", rssRatio,
@@ -344,6 +547,7 @@ int main(int argc, char *argv[])
     const int startRuns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     std::printf("Thalorim editor benchmarks (Qt %s, %s build)\n\n", qVersion(), THALORIM_BENCH_BUILD_TYPE);
     fileAccess(fileRuns);
+    formats(std::max(1, fileRuns / 4));
     startUp(startRuns);
     return 0;
 }

@@ -1,6 +1,8 @@
-// Arbitrary bytes of any length offered as a save state: loading either
-// refuses the file or reads every field from its own bytes, and saving touches
-// nothing but the fields.
+// Arbitrary bytes of any length offered as a save state. Without a header of
+// another format they are a ZSNES state: loading either refuses the file or
+// reads every field from its own bytes, and saving touches nothing but the
+// fields. With one, a load and a save agree: both refuse, leaving the file
+// as it was, or the save's values load back.
 
 #include "fuzz/fuzz_check.h"
 #include "savestate/field_map.h"
@@ -54,7 +56,7 @@ std::vector<bool> fieldBytes(int size)
     std::vector<bool> covered(std::size_t(size), false);
     for (const Field &f : kFields) {
         for (int i = 0; i < f.width; ++i)
-            covered[std::size_t(f.offset + i)] = true;
+            covered[std::size_t(zsnesOffset(f) + i)] = true;
     }
     return covered;
 }
@@ -76,7 +78,7 @@ void checkCompleteFile(const QString &path, const QByteArray &bytes)
     FUZZ_CHECK(read.ok(), "a file long enough for a save state was refused");
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         const Field &f = kFields[i];
-        FUZZ_CHECK(read.values[i] == littleEndian(bytes, f.offset, f.width),
+        FUZZ_CHECK(read.values[i] == littleEndian(bytes, zsnesOffset(f), f.width),
                    "a loaded field is not the little-endian value of its bytes");
     }
     FUZZ_CHECK(fieldsFromBytes(bytes) == read.values, "the image and the file give different fields");
@@ -103,6 +105,33 @@ void checkCompleteFile(const QString &path, const QByteArray &bytes)
     FUZZ_CHECK(readWhole(path) == image, "the saved file is not the image with the new fields");
 }
 
+// Another emulator's header: the file is walked as that format, not as ZSNES.
+bool knownHeader(const QByteArray &bytes)
+{
+    return bytes.startsWith("#RZIPv") || bytes.startsWith("\x1f\x8b") || bytes.startsWith("RASTATE")
+           || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1");
+}
+
+void checkOtherFormat(const QString &path, const QByteArray &bytes)
+{
+    const ReadResult read = readFields(path);
+    FieldValues flipped{};
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        flipped[i] = ~read.values[i];
+    const QString error = writeFields(path, flipped);
+    FUZZ_CHECK(read.ok() == error.isEmpty(), "a load and a save disagree on whether the file is a save state");
+    if (!read.ok()) {
+        FUZZ_CHECK(readWhole(path) == bytes, "a refused save changed the file");
+        return;
+    }
+    const ReadResult again = readFields(path);
+    FUZZ_CHECK(again.ok(), "a saved file cannot be loaded");
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const quint64 mask = (quint64(1) << (8 * kFields[i].width)) - 1;
+        FUZZ_CHECK(again.values[i] == (flipped[i] & mask), "a saved value does not load back");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -110,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString &path = statePath();
     writeWhole(path, bytes);
-    if (bytes.size() < kMinimumFileSize)
+    if (knownHeader(bytes))
+        checkOtherFormat(path, bytes);
+    else if (bytes.size() < kMinimumFileSize)
         checkShortFile(path, bytes);
     else
         checkCompleteFile(path, bytes);

@@ -1,7 +1,8 @@
 #pragma once
-// The map of the fields this editor knows inside a save state. Every place in
-// the file that the program reads or writes comes from kFields; nothing else
-// names an offset.
+// The map of the fields this editor knows inside a save state. The party's
+// values live in the console's work RAM (WRAM), whatever emulator saved it;
+// every place a save state is read or written comes from kFields plus the
+// offset at which the file's format keeps WRAM, and nothing else names one.
 
 #include <QtGlobal>
 
@@ -42,7 +43,7 @@ enum class Owner {
 
 struct Field {
     const char *name;  // row name for tests and diagnostics
-    int offset;        // from the first byte of the file
+    int offset;        // in WRAM: 0 is $7E0000
     int width;         // bytes, little-endian
     Encoding encoding;
     Owner owner;
@@ -66,53 +67,59 @@ inline constexpr char kHitPointsTooHigh[] = "Please set all HP and Max HP to 655
 inline constexpr char kMagicPointsTooHigh[] = "Please set all MP to 99 or below";
 inline constexpr char kStatTooHigh[] = "Please set all stats to 255 or below";
 
+// The console's work RAM, as every supported emulator stores it.
+inline constexpr int kWramSize = 128 * 1024;
+// ZSNES keeps WRAM from this file offset on: its 28-byte header, then 3,063
+// bytes of processor and video state.
+inline constexpr int kZsnesWramOffset = 3091;
+
 // Keep in offset order.
 inline constexpr std::array<Field, 44> kFields{{
-    {"money", 6807, 4, Encoding::S32, Owner::txtMoney, 0, kInt32Min, kMaxMoney, "Money", kMoneyTooHigh},
-    {"item 1 code", 6833, 1, Encoding::Code, Owner::ItemCode, 0, 0, 0, "Item 1", nullptr},
-    {"item 1 quantity", 6834, 1, Encoding::Byte, Owner::txtQty, 0, 0, 99, "Item 1 Quantity", kQuantityTooHigh},
-    {"item 2 code", 6835, 1, Encoding::Code, Owner::ItemCode, 1, 0, 0, "Item 2", nullptr},
-    {"item 2 quantity", 6836, 1, Encoding::Byte, Owner::txtQty, 1, 0, 99, "Item 2 Quantity", kQuantityTooHigh},
-    {"item 3 code", 6837, 1, Encoding::Code, Owner::ItemCode, 2, 0, 0, "Item 3", nullptr},
-    {"item 3 quantity", 6838, 1, Encoding::Byte, Owner::txtQty, 2, 0, 99, "Item 3 Quantity", kQuantityTooHigh},
-    {"item 4 code", 6839, 1, Encoding::Code, Owner::ItemCode, 3, 0, 0, "Item 4", nullptr},
-    {"item 4 quantity", 6840, 1, Encoding::Byte, Owner::txtQty, 3, 0, 99, "Item 4 Quantity", kQuantityTooHigh},
-    {"special items 1", 6841, 1, Encoding::Flags, Owner::SpecialItemFlags, 0, 0, 0, nullptr, nullptr},
-    {"special items 2", 6842, 1, Encoding::Flags, Owner::SpecialItemFlags, 1, 0, 0, nullptr, nullptr},
-    {"p1 experience", 7204, 3, Encoding::U24, Owner::Experience, 0, 0, kMaxExperience, "EXP", kExperienceTooHigh},
-    {"p1 hit points", 7207, 2, Encoding::U16, Owner::txtHP, 0, 0, 65535, "Player 1 Hit Points", kHitPointsTooHigh},
-    {"p1 max hit points", 7209, 2, Encoding::U16, Owner::txtHP, 1, 0, 65535, "Player 1 Max Hit Points", kHitPointsTooHigh},
-    {"p1 white mp", 7211, 1, Encoding::Byte, Owner::txtMP, 0, 0, 99, "Player 1 White Magic Points", kMagicPointsTooHigh},
-    {"p1 black mp", 7212, 1, Encoding::Byte, Owner::txtMP, 1, 0, 99, "Player 1 Black Magic Points", kMagicPointsTooHigh},
-    {"p1 wizard mp", 7213, 1, Encoding::Byte, Owner::txtMP, 2, 0, 99, "Player 1 Wizard Magic Points", kMagicPointsTooHigh},
-    {"p1 defense", 7222, 1, Encoding::Byte, Owner::txtStat, 0, 0, 255, "Player 1 Defense", kStatTooHigh},
-    {"p1 speed", 7223, 1, Encoding::Byte, Owner::txtStat, 1, 0, 255, "Player 1 Speed", kStatTooHigh},
-    {"p1 magic", 7224, 1, Encoding::Byte, Owner::txtStat, 2, 0, 255, "Player 1 Magic", kStatTooHigh},
-    {"p1 weapon", 7236, 1, Encoding::Code, Owner::WeaponCode, 0, 0, 0, "Player 1 Weapon", nullptr},
-    {"owned weapons 1", 7237, 1, Encoding::Flags, Owner::WeaponFlags, 0, 0, 0, nullptr, nullptr},
-    {"owned weapons 2", 7238, 1, Encoding::Flags, Owner::WeaponFlags, 1, 0, 0, nullptr, nullptr},
-    {"owned armor 1", 7240, 1, Encoding::Flags, Owner::ArmorFlags, 0, 0, 0, nullptr, nullptr},
-    {"owned armor 2", 7241, 1, Encoding::Flags, Owner::ArmorFlags, 1, 0, 0, nullptr, nullptr},
-    {"owned armor 3", 7242, 1, Encoding::Flags, Owner::ArmorFlags, 2, 0, 0, nullptr, nullptr},
-    {"p1 spells 1", 7243, 1, Encoding::Flags, Owner::SpellFlags, 0, 0, 0, nullptr, nullptr},
-    {"p1 spells 2", 7244, 1, Encoding::Flags, Owner::SpellFlags, 1, 0, 0, nullptr, nullptr},
-    {"p1 accuracy", 7251, 1, Encoding::Byte, Owner::txtStat, 3, 0, 255, "Player 1 Accuracy", kStatTooHigh},
-    {"p1 evade", 7252, 1, Encoding::Byte, Owner::txtStat, 4, 0, 255, "Player 1 Evade", kStatTooHigh},
-    {"p2 hit points", 7335, 2, Encoding::U16, Owner::txtHP, 2, 0, 65535, "Player 2 Hit Points", kHitPointsTooHigh},
-    {"p2 max hit points", 7337, 2, Encoding::U16, Owner::txtHP, 3, 0, 65535, "Player 2 Max Hit Points", kHitPointsTooHigh},
-    {"p2 white mp", 7339, 1, Encoding::Byte, Owner::txtMP, 3, 0, 99, "Player 2 White Magic Points", kMagicPointsTooHigh},
-    {"p2 black mp", 7340, 1, Encoding::Byte, Owner::txtMP, 4, 0, 99, "Player 2 Black Magic Points", kMagicPointsTooHigh},
-    {"p2 wizard mp", 7341, 1, Encoding::Byte, Owner::txtMP, 5, 0, 99, "Player 2 Wizard Magic Points", kMagicPointsTooHigh},
+    {"money", 3716, 4, Encoding::S32, Owner::txtMoney, 0, kInt32Min, kMaxMoney, "Money", kMoneyTooHigh},
+    {"item 1 code", 3742, 1, Encoding::Code, Owner::ItemCode, 0, 0, 0, "Item 1", nullptr},
+    {"item 1 quantity", 3743, 1, Encoding::Byte, Owner::txtQty, 0, 0, 99, "Item 1 Quantity", kQuantityTooHigh},
+    {"item 2 code", 3744, 1, Encoding::Code, Owner::ItemCode, 1, 0, 0, "Item 2", nullptr},
+    {"item 2 quantity", 3745, 1, Encoding::Byte, Owner::txtQty, 1, 0, 99, "Item 2 Quantity", kQuantityTooHigh},
+    {"item 3 code", 3746, 1, Encoding::Code, Owner::ItemCode, 2, 0, 0, "Item 3", nullptr},
+    {"item 3 quantity", 3747, 1, Encoding::Byte, Owner::txtQty, 2, 0, 99, "Item 3 Quantity", kQuantityTooHigh},
+    {"item 4 code", 3748, 1, Encoding::Code, Owner::ItemCode, 3, 0, 0, "Item 4", nullptr},
+    {"item 4 quantity", 3749, 1, Encoding::Byte, Owner::txtQty, 3, 0, 99, "Item 4 Quantity", kQuantityTooHigh},
+    {"special items 1", 3750, 1, Encoding::Flags, Owner::SpecialItemFlags, 0, 0, 0, nullptr, nullptr},
+    {"special items 2", 3751, 1, Encoding::Flags, Owner::SpecialItemFlags, 1, 0, 0, nullptr, nullptr},
+    {"p1 experience", 4113, 3, Encoding::U24, Owner::Experience, 0, 0, kMaxExperience, "EXP", kExperienceTooHigh},
+    {"p1 hit points", 4116, 2, Encoding::U16, Owner::txtHP, 0, 0, 65535, "Player 1 Hit Points", kHitPointsTooHigh},
+    {"p1 max hit points", 4118, 2, Encoding::U16, Owner::txtHP, 1, 0, 65535, "Player 1 Max Hit Points", kHitPointsTooHigh},
+    {"p1 white mp", 4120, 1, Encoding::Byte, Owner::txtMP, 0, 0, 99, "Player 1 White Magic Points", kMagicPointsTooHigh},
+    {"p1 black mp", 4121, 1, Encoding::Byte, Owner::txtMP, 1, 0, 99, "Player 1 Black Magic Points", kMagicPointsTooHigh},
+    {"p1 wizard mp", 4122, 1, Encoding::Byte, Owner::txtMP, 2, 0, 99, "Player 1 Wizard Magic Points", kMagicPointsTooHigh},
+    {"p1 defense", 4131, 1, Encoding::Byte, Owner::txtStat, 0, 0, 255, "Player 1 Defense", kStatTooHigh},
+    {"p1 speed", 4132, 1, Encoding::Byte, Owner::txtStat, 1, 0, 255, "Player 1 Speed", kStatTooHigh},
+    {"p1 magic", 4133, 1, Encoding::Byte, Owner::txtStat, 2, 0, 255, "Player 1 Magic", kStatTooHigh},
+    {"p1 weapon", 4145, 1, Encoding::Code, Owner::WeaponCode, 0, 0, 0, "Player 1 Weapon", nullptr},
+    {"owned weapons 1", 4146, 1, Encoding::Flags, Owner::WeaponFlags, 0, 0, 0, nullptr, nullptr},
+    {"owned weapons 2", 4147, 1, Encoding::Flags, Owner::WeaponFlags, 1, 0, 0, nullptr, nullptr},
+    {"owned armor 1", 4149, 1, Encoding::Flags, Owner::ArmorFlags, 0, 0, 0, nullptr, nullptr},
+    {"owned armor 2", 4150, 1, Encoding::Flags, Owner::ArmorFlags, 1, 0, 0, nullptr, nullptr},
+    {"owned armor 3", 4151, 1, Encoding::Flags, Owner::ArmorFlags, 2, 0, 0, nullptr, nullptr},
+    {"p1 spells 1", 4152, 1, Encoding::Flags, Owner::SpellFlags, 0, 0, 0, nullptr, nullptr},
+    {"p1 spells 2", 4153, 1, Encoding::Flags, Owner::SpellFlags, 1, 0, 0, nullptr, nullptr},
+    {"p1 accuracy", 4160, 1, Encoding::Byte, Owner::txtStat, 3, 0, 255, "Player 1 Accuracy", kStatTooHigh},
+    {"p1 evade", 4161, 1, Encoding::Byte, Owner::txtStat, 4, 0, 255, "Player 1 Evade", kStatTooHigh},
+    {"p2 hit points", 4244, 2, Encoding::U16, Owner::txtHP, 2, 0, 65535, "Player 2 Hit Points", kHitPointsTooHigh},
+    {"p2 max hit points", 4246, 2, Encoding::U16, Owner::txtHP, 3, 0, 65535, "Player 2 Max Hit Points", kHitPointsTooHigh},
+    {"p2 white mp", 4248, 1, Encoding::Byte, Owner::txtMP, 3, 0, 99, "Player 2 White Magic Points", kMagicPointsTooHigh},
+    {"p2 black mp", 4249, 1, Encoding::Byte, Owner::txtMP, 4, 0, 99, "Player 2 Black Magic Points", kMagicPointsTooHigh},
+    {"p2 wizard mp", 4250, 1, Encoding::Byte, Owner::txtMP, 5, 0, 99, "Player 2 Wizard Magic Points", kMagicPointsTooHigh},
     // The attack byte cannot hold a shown value below 20: it would wrap to 236..255.
-    {"p2 attack", 7349, 1, Encoding::Attack, Owner::txtStat, 5, 20, 255, "Player 2 Attack", kStatTooHigh},
-    {"p2 defense", 7350, 1, Encoding::Byte, Owner::txtStat, 6, 0, 255, "Player 2 Defense", kStatTooHigh},
-    {"p2 speed", 7351, 1, Encoding::Byte, Owner::txtStat, 7, 0, 255, "Player 2 Speed", kStatTooHigh},
-    {"p2 magic", 7352, 1, Encoding::Byte, Owner::txtStat, 8, 0, 255, "Player 2 Magic", kStatTooHigh},
-    {"p2 weapon", 7364, 1, Encoding::Code, Owner::WeaponCode, 1, 0, 0, "Player 2 Weapon", nullptr},
-    {"p2 spells 1", 7371, 1, Encoding::Flags, Owner::SpellFlags, 2, 0, 0, nullptr, nullptr},
-    {"p2 spells 2", 7372, 1, Encoding::Flags, Owner::SpellFlags, 3, 0, 0, nullptr, nullptr},
-    {"p2 accuracy", 7379, 1, Encoding::Byte, Owner::txtStat, 9, 0, 255, "Player 2 Accuracy", kStatTooHigh},
-    {"p2 evade", 7380, 1, Encoding::Byte, Owner::txtStat, 10, 0, 255, "Player 2 Evade", kStatTooHigh},
+    {"p2 attack", 4258, 1, Encoding::Attack, Owner::txtStat, 5, 20, 255, "Player 2 Attack", kStatTooHigh},
+    {"p2 defense", 4259, 1, Encoding::Byte, Owner::txtStat, 6, 0, 255, "Player 2 Defense", kStatTooHigh},
+    {"p2 speed", 4260, 1, Encoding::Byte, Owner::txtStat, 7, 0, 255, "Player 2 Speed", kStatTooHigh},
+    {"p2 magic", 4261, 1, Encoding::Byte, Owner::txtStat, 8, 0, 255, "Player 2 Magic", kStatTooHigh},
+    {"p2 weapon", 4273, 1, Encoding::Code, Owner::WeaponCode, 1, 0, 0, "Player 2 Weapon", nullptr},
+    {"p2 spells 1", 4280, 1, Encoding::Flags, Owner::SpellFlags, 2, 0, 0, nullptr, nullptr},
+    {"p2 spells 2", 4281, 1, Encoding::Flags, Owner::SpellFlags, 3, 0, 0, nullptr, nullptr},
+    {"p2 accuracy", 4288, 1, Encoding::Byte, Owner::txtStat, 9, 0, 255, "Player 2 Accuracy", kStatTooHigh},
+    {"p2 evade", 4289, 1, Encoding::Byte, Owner::txtStat, 10, 0, 255, "Player 2 Evade", kStatTooHigh},
 }};
 
 inline constexpr std::size_t kFieldCount = kFields.size();
@@ -124,15 +131,31 @@ inline constexpr std::array<Owner, 8> kEntryOrder{
     Owner::txtQty,     Owner::txtHP,    Owner::txtMP,    Owner::txtStat,
 };
 
-// A complete save state reaches at least to the end of the last field.
-constexpr int minimumFileSize()
+constexpr int firstFieldOffset()
+{
+    int start = kFields[0].offset;
+    for (const Field &f : kFields)
+        start = f.offset < start ? f.offset : start;
+    return start;
+}
+constexpr int fieldsEnd()
 {
     int end = 0;
     for (const Field &f : kFields)
         end = f.offset + f.width > end ? f.offset + f.width : end;
     return end;
 }
-inline constexpr int kMinimumFileSize = minimumFileSize();
+// The run of WRAM bytes the fields span: the only part of a save state that
+// is ever read or written.
+inline constexpr int kRunStart = firstFieldOffset();
+inline constexpr int kRunLength = fieldsEnd() - kRunStart;
+static_assert(fieldsEnd() <= kWramSize, "every field lies in WRAM");
+
+// Where a field lies in a ZSNES save state.
+constexpr int zsnesOffset(const Field &field) { return kZsnesWramOffset + field.offset; }
+
+// A complete ZSNES save state reaches at least to the end of the last field.
+inline constexpr int kMinimumFileSize = kZsnesWramOffset + fieldsEnd();
 
 // The one field of an owner and index; every pair that kFields holds exists once.
 const Field &fieldOf(Owner owner, int index);

@@ -1,5 +1,8 @@
 #include "savestate/save_state_file.h"
 
+#include "savestate/file_replace.h"
+#include "savestate/save_state_format.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -12,25 +15,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace savestate {
 
 namespace {
 
-constexpr int firstFieldOffset()
-{
-    int start = kFields[0].offset;
-    for (const Field &f : kFields)
-        start = f.offset < start ? f.offset : start;
-    return start;
-}
-
-// The bytes the fields span, the only part of a file that is read or written.
-constexpr int kRunStart = firstFieldOffset();
-constexpr int kRunLength = kMinimumFileSize - kRunStart;
+// Where the run of the fields lies in a ZSNES save state.
+constexpr int kZsnesRunStart = kZsnesWramOffset + kRunStart;
 // Within one page a write is never torn by a process killed in its middle.
-static_assert(kRunStart / 4096 == (kMinimumFileSize - 1) / 4096, "the fields must lie in one 4 KiB page");
+static_assert(kZsnesRunStart / 4096 == (kMinimumFileSize - 1) / 4096, "the fields must lie in one 4 KiB page");
 
 enum class Purpose { Load, Save };
 
@@ -133,14 +129,14 @@ QString writeProblem(int error)
     }
 }
 
-// A write that stopped short without an error: the file-size limit cuts writes that cross it.
-QString shortWriteProblem(qint64 written)
+// A write that stopped short without an error: the file-size limit cuts
+// writes that cross it, here a write that would end at `end`.
+QString shortWriteProblem(qint64 written, qint64 length, qint64 end)
 {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && limit.rlim_cur < rlim_t(kMinimumFileSize))
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < rlim_t(end))
         return writeProblem(EFBIG);
-    return QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(kRunLength);
+    return QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(length);
 }
 
 // Where the file system cannot lock at all (an NFS mount without its lock
@@ -209,20 +205,20 @@ int openLocked(const QString &path, Purpose purpose, QString &problem)
     return fd;
 }
 
-// Reads the bytes the fields span. A read that ends early shows a file too
-// short, also where the size the system gives is wrong.
-QString readRun(int fd, char *run)
+// Reads the bytes the fields span in a ZSNES save state. A read that ends
+// early shows a file too short, also where the size the system gives is wrong.
+QString readZsnesRun(int fd, char *run)
 {
     qint64 got = 0;
     while (got < kRunLength) {
-        const ssize_t n = ::pread(fd, run + got, std::size_t(kRunLength - got), off_t(kRunStart + got));
+        const ssize_t n = ::pread(fd, run + got, std::size_t(kRunLength - got), off_t(kZsnesRunStart + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return cannotRead(errno);
         if (n == 0) {
             struct stat st {};
-            return tooShort(::fstat(fd, &st) == 0 ? qint64(st.st_size) : kRunStart + got);
+            return tooShort(::fstat(fd, &st) == 0 ? qint64(st.st_size) : kZsnesRunStart + got);
         }
         got += n;
     }
@@ -272,9 +268,9 @@ private:
 };
 
 // Puts back bytes of the run as they were and syncs them; true when both worked.
-bool restore(int fd, const QByteArray &old)
+bool restore(int fd, const QByteArray &old, qint64 runOffset)
 {
-    return ::pwrite(fd, old.constData(), std::size_t(old.size()), kRunStart) == old.size() && ::fdatasync(fd) == 0;
+    return ::pwrite(fd, old.constData(), std::size_t(old.size()), off_t(runOffset)) == old.size() && ::fdatasync(fd) == 0;
 }
 
 QString afterWrite(bool restored)
@@ -283,18 +279,94 @@ QString afterWrite(bool restored)
                     : QStringLiteral(" The file may have been changed; load it again to check it.");
 }
 
-} // namespace
-
-FieldValues fieldsFromBytes(const QByteArray &bytes)
+// Recognises the format of the open file and reads the run of its fields.
+QString locateAndRead(int fd, SaveStateFormat &format, char *run)
 {
-    Q_ASSERT(bytes.size() >= kMinimumFileSize);
-    return fieldsAt(bytes.constData(), 0);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return cannotRead(errno);
+    QString problem = format.locate(fd, qint64(st.st_size));
+    if (problem.isEmpty())
+        problem = format.isZsnes() ? readZsnesRun(fd, run) : format.readRun(run);
+    return problem;
 }
 
-void putFields(QByteArray &bytes, const FieldValues &values)
+// A compressed save state is saved as a new file put in the old one's place.
+QString rewriteNeeds() { return QStringLiteral("a compressed save state is saved as a new file put in its place"); }
+
+// Why a rewritten copy could not take the file's place and stay the same file,
+// or an empty string; `realName` gets the file's path with links resolved.
+QString rewriteProblem(int fd, const QString &path, QByteArray &realName)
 {
-    Q_ASSERT(bytes.size() >= kMinimumFileSize);
-    putFieldsAt(bytes.data(), 0, values);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return cannotRead(errno);
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return cannotRead(errno);
+    realName = resolved;
+    std::free(resolved);
+    switch (replaceRefusal(realName, st)) {
+    case ReplaceRefusal::None:
+        return {};
+    case ReplaceRefusal::HardLinks:
+        return QStringLiteral("it has more than one name (hard links), and %1, which only this name would show; "
+                              "copy it to a file of its own and save that").arg(rewriteNeeds());
+    case ReplaceRefusal::Owner:
+        return QStringLiteral("it belongs to another user or group, and %1, which would belong to you; "
+                              "save it as the file's owner").arg(rewriteNeeds());
+    case ReplaceRefusal::Folder:
+        return QStringLiteral("you may not create files in the folder it is in, and %1; "
+                              "allow new files there, or move the file to a folder of yours").arg(rewriteNeeds());
+    case ReplaceRefusal::StickyFolder:
+        return QStringLiteral("the folder it is in lets only a file's owner replace it, and %1; "
+                              "save it as the file's owner").arg(rewriteNeeds());
+    }
+    return {};
+}
+
+QString replaceProblem(const ReplaceFailure &failure, qint64 size)
+{
+    const QString why = words(failure.error);
+    switch (failure.step) {
+    case ReplaceFailure::Create:
+        if (failure.error == ENOSPC || failure.error == EDQUOT)
+            return writeProblem(failure.error);
+        return QStringLiteral("a new file cannot be created beside it (%1)").arg(why);
+    case ReplaceFailure::Write:
+        return failure.error ? writeProblem(failure.error) : shortWriteProblem(0, size, size);
+    case ReplaceFailure::Owner:
+        return QStringLiteral("the new file cannot be given the file's owner (%1)").arg(why);
+    case ReplaceFailure::Mode:
+        return QStringLiteral("the new file cannot be given the file's permissions (%1)").arg(why);
+    case ReplaceFailure::Attribute:
+        return QStringLiteral("the new file cannot be given the extended attribute %1 (%2)")
+            .arg(QString::fromLocal8Bit(failure.attribute), why);
+    case ReplaceFailure::Sync:
+    case ReplaceFailure::Close:
+        return writeProblem(failure.error);
+    case ReplaceFailure::Rename:
+        return QStringLiteral("the new file cannot be put in its place (%1)").arg(why);
+    case ReplaceFailure::FolderSync:
+        return QStringLiteral("the folder it is in could not be synced to the disk (%1)").arg(why);
+    case ReplaceFailure::None:
+        break;
+    }
+    return why;
+}
+
+} // namespace
+
+FieldValues fieldsFromBytes(const QByteArray &bytes, qint64 wramOffset)
+{
+    Q_ASSERT(wramOffset >= 0 && bytes.size() >= wramOffset + kRunStart + kRunLength);
+    return fieldsAt(bytes.constData() + wramOffset, 0);
+}
+
+void putFields(QByteArray &bytes, const FieldValues &values, qint64 wramOffset)
+{
+    Q_ASSERT(wramOffset >= 0 && bytes.size() >= wramOffset + kRunStart + kRunLength);
+    putFieldsAt(bytes.data() + wramOffset, 0, values);
 }
 
 ReadResult readFields(const QString &path)
@@ -306,8 +378,9 @@ ReadResult readFields(const QString &path)
         result.error = loadError(path, problem);
         return result;
     }
+    SaveStateFormat format;
     char run[kRunLength];
-    problem = readRun(fd, run);
+    problem = locateAndRead(fd, format, run);
     ::close(fd);  // only read from: nothing a failed close could lose
     if (!problem.isEmpty())
         result.error = loadError(path, problem);
@@ -318,12 +391,15 @@ ReadResult readFields(const QString &path)
 
 SaveTarget::SaveTarget(const QString &path)
     : path_(path)
+    , format_(std::make_unique<SaveStateFormat>())
 {
     QString problem;
     fd_ = openLocked(path, Purpose::Save, problem);
     if (fd_ >= 0) {
         char run[kRunLength];
-        problem = readRun(fd_, run);
+        problem = locateAndRead(fd_, *format_, run);
+        if (problem.isEmpty() && format_->compressed())
+            problem = rewriteProblem(fd_, path, realName_);
         if (!problem.isEmpty())
             close();
     }
@@ -347,10 +423,12 @@ QString SaveTarget::write(const FieldValues &values)
 {
     if (fd_ < 0)
         return refusal_.isEmpty() ? saveError(path_, QStringLiteral("the file is no longer open")) : refusal_;
+    if (format_->compressed())
+        return rewrite(values);
 
     // Read again at the last moment, under the lock: bytes between the fields stay as they are now.
     QByteArray before(kRunLength, Qt::Uninitialized);
-    QString problem = readRun(fd_, before.data());
+    QString problem = format_->isZsnes() ? readZsnesRun(fd_, before.data()) : format_->readRun(before.data());
     if (!problem.isEmpty()) {
         close();
         return saveError(path_, problem) + afterWrite(true);
@@ -358,17 +436,18 @@ QString SaveTarget::write(const FieldValues &values)
     QByteArray after = before;
     putFieldsAt(after.data(), kRunStart, values);
 
+    const qint64 at = format_->runOffset();
     const FileSizeSignalIgnored ignored;
-    const ssize_t written = ::pwrite(fd_, after.constData(), std::size_t(kRunLength), kRunStart);
+    const ssize_t written = ::pwrite(fd_, after.constData(), std::size_t(kRunLength), off_t(at));
     if (written != kRunLength) {
-        problem = written < 0 ? writeProblem(errno) : shortWriteProblem(written);
-        const bool restored = written <= 0 || restore(fd_, before.left(int(written)));
+        problem = written < 0 ? writeProblem(errno) : shortWriteProblem(written, kRunLength, at + kRunLength);
+        const bool restored = written <= 0 || restore(fd_, before.left(int(written)), at);
         close();
         return saveError(path_, problem) + afterWrite(restored);
     }
     if (::fdatasync(fd_) != 0) {
         problem = writeProblem(errno);
-        const bool restored = restore(fd_, before);
+        const bool restored = restore(fd_, before, at);
         close();
         return saveError(path_, problem) + afterWrite(restored);
     }
@@ -378,6 +457,42 @@ QString SaveTarget::write(const FieldValues &values)
     if (::close(fd) != 0)
         return saveError(path_, writeProblem(errno)) + afterWrite(false);
     return {};
+}
+
+QString SaveTarget::rewrite(const FieldValues &values)
+{
+    // Read again at the last moment, under the lock, as the in-place save
+    // reads again; walked again only where another program changed it.
+    bool same = false;
+    QString problem = format_->unchanged(fd_, same);
+    SaveStateFormat changed;
+    const SaveStateFormat &now = same ? *format_ : changed;
+    QByteArray run(kRunLength, Qt::Uninitialized);
+    if (problem.isEmpty())
+        problem = same ? format_->readRun(run.data()) : locateAndRead(fd_, changed, run.data());
+    if (problem.isEmpty() && !now.compressed())
+        problem = QStringLiteral("it changed while it was open; load it again");
+    // A link made or a mode changed since the check would make the rename lose it.
+    if (problem.isEmpty())
+        problem = rewriteProblem(fd_, path_, realName_);
+    QByteArray file;
+    if (problem.isEmpty()) {
+        putFieldsAt(run.data(), kRunStart, values);
+        problem = now.rewritten(run, file);
+    }
+    struct stat st {};
+    if (problem.isEmpty() && ::fstat(fd_, &st) != 0)
+        problem = cannotRead(errno);
+    if (!problem.isEmpty()) {
+        close();
+        return saveError(path_, problem) + afterWrite(true);
+    }
+    const FileSizeSignalIgnored ignored;
+    const ReplaceFailure failure = replaceFile(fd_, st, realName_, file);
+    close();  // only now: the locks held the old file until the new one took its place
+    if (failure.ok())
+        return {};
+    return saveError(path_, replaceProblem(failure, file.size())) + afterWrite(!failure.fileReplaced());
 }
 
 QString checkSaveTarget(const QString &path)

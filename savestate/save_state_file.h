@@ -1,15 +1,22 @@
 #pragma once
-// Reading and writing the mapped fields of a save-state file. A save patches
-// the file in place: only the bytes of kFields are ever written, so the file
-// stays the same file (owner, group, mode, ACL, extended attributes, hard
-// links), and nothing beside it is ever created.
+// Reading and writing the mapped fields of a save-state file of any format
+// this editor knows (save_state_format.h). An uncompressed file is patched in
+// place: only the bytes of kFields are ever written, so the file stays the
+// same file (owner, group, mode, ACL, extended attributes, hard links), and
+// nothing beside it is ever created. A compressed file is rewritten beside
+// itself and renamed into place, keeping owner, group, mode, ACL and extended
+// attributes, and refused where a rename could not keep the file the same.
 
 #include "savestate/field_map.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace savestate {
+
+class SaveStateFormat;
 
 struct ReadResult {
     FieldValues values{};
@@ -35,17 +42,21 @@ public:
     const QString &refusal() const { return refusal_; }
 
     // Puts the fields into the file with one positioned write of the bytes
-    // they span, read back from the file just before, and syncs it. Returns
-    // the message that reports a failure, or an empty string once the new
-    // values are on the disk. Call once, and only when refusal() is empty.
+    // they span, read back from the file just before, and syncs it (a
+    // compressed file: rewrites it). Returns the message that reports a
+    // failure, or an empty string once the new values are on the disk. Call
+    // once, and only when refusal() is empty.
     QString write(const FieldValues &values);
 
 private:
     void close();
+    QString rewrite(const FieldValues &values);
 
     QString path_;
     QString refusal_;
     int fd_ = -1;
+    std::unique_ptr<SaveStateFormat> format_;
+    QByteArray realName_;  // compressed files: the path with links resolved, for the rename
 };
 
 // Whether a save into `path` could go ahead now: the refusal, or an empty string.
@@ -54,9 +65,10 @@ QString checkSaveTarget(const QString &path);
 // Opens, checks and writes in one go; the refusal or failure, or an empty string.
 QString writeFields(const QString &path, const FieldValues &values);
 
-// The fields of a file image at least kMinimumFileSize long.
-FieldValues fieldsFromBytes(const QByteArray &bytes);
-// Lays the fields into a file image at least kMinimumFileSize long.
-void putFields(QByteArray &bytes, const FieldValues &values);
+// The fields of an image that holds WRAM from `wramOffset` on (by default a
+// ZSNES save state at least kMinimumFileSize long).
+FieldValues fieldsFromBytes(const QByteArray &bytes, qint64 wramOffset = kZsnesWramOffset);
+// Lays the fields into such an image.
+void putFields(QByteArray &bytes, const FieldValues &values, qint64 wramOffset = kZsnesWramOffset);
 
 } // namespace savestate

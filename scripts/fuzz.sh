@@ -24,14 +24,20 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 
-# target and its own flags: inputs must reach past the last field for the file target.
+# target and its own flags: inputs must reach past the last field for the file
+# target, and hold WRAM (128 KiB) or a bsnes blob for the container parsers.
 declare -A flags=(
   [number_entry]="-dict=fuzz/number_entry.dict -max_len=512"
-  [file_load]="-max_len=8192"
+  [file_load]="-max_len=400000"
+  [snes9x_snapshot]="-max_len=140000"
+  [bsnes_blob]="-max_len=400000"
+  [retroarch_state]="-max_len=400000"
+  [rzip]="-max_len=400000"
+  [gzip_stream]="-max_len=400000"
 )
 
 status=0
-for target in number_entry file_load; do
+for target in number_entry file_load snes9x_snapshot bsnes_blob retroarch_state rzip gzip_stream; do
   work="$build_dir/corpus/$target"   # new inputs land here, never in the seeds
   artifacts="$build_dir/artifacts/$target"
   log="$build_dir/fuzz-$target.log"

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   g++ cmake make
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # compressed save states (gzip, RetroArch's RZIP)
+  zlib1g-dev
   fonts-liberation fonts-comic-neue
   # desktop integration and the Debian package: their validators, the MIME
   # database tools, GIO's gio for the types GNOME's file managers see, and
@@ -16,9 +18,19 @@ packages=(
   xvfb xdotool xclip
   # saves on FUSE file systems: a bind mount and a FAT image, made and mounted by the tests
   fuse3 bindfs fusefat dosfstools
+  # real-emulator round trip: the test ROM's assembler, the bsnes-mercury cores,
+  # RetroArch in a D-Bus session and a network namespace of its own (ip brings
+  # up its loopback)
+  cc65 libretro-bsnes-mercury-accuracy libretro-bsnes-mercury-balanced
+  libretro-bsnes-mercury-performance retroarch dbus iproute2
+  # the WebAssembly Snes9x comes from the npm registry as a 7z archive
+  p7zip-full
   # the shell scripts' lint, run as a test
   shellcheck
 )
+# node and npm run the WebAssembly Snes9x; the machines come with Node.js 20,
+# so Debian's are a fallback only (they would clash with an installed one).
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -36,6 +36,11 @@ void TestFieldMap::tableIsConsistent()
 {
     QCOMPARE(kFields.size(), std::size_t(44));
     QCOMPARE(kMinimumFileSize, 7381);
+    // The fields span $7E0E84..$7E10C1 of WRAM, which a ZSNES state keeps from byte 3091 on.
+    QCOMPARE(kRunStart, 0x0E84);
+    QCOMPARE(kRunStart + kRunLength - 1, 0x10C1);
+    QCOMPARE(kRunLength, 574);
+    QCOMPARE(zsnesOffset(fieldOf(Owner::txtMoney, 0)), 6807);
 
     QSet<QPair<int, int>> seen;
     for (std::size_t i = 0; i < kFields.size(); ++i) {

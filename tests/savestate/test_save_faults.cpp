@@ -4,8 +4,10 @@
 // and the length of the file, and that neither a descriptor nor a lock on the
 // file is left behind.
 
+#include "savestate/file_replace.h"
 #include "savestate/save_state_file.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/format_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/save_state_fixture.h"
 
@@ -22,6 +24,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <memory>
@@ -30,17 +33,8 @@ using namespace savestate;
 
 namespace {
 
-constexpr int runStart()
-{
-    int start = kFields[0].offset;
-    for (const Field &f : kFields)
-        start = f.offset < start ? f.offset : start;
-    return start;
-}
-
-// The bytes the fields span: what a save writes, in one piece.
-constexpr int kRunStart = runStart();
-constexpr int kRunLength = kMinimumFileSize - kRunStart;
+// The bytes the fields span in a ZSNES file: what a save writes, in one piece (kRunLength bytes).
+constexpr int kZsnesRunStart = kZsnesWramOffset + kRunStart;
 
 const QString kInUse = QStringLiteral("another program is using the file; close it there and try again");
 const QString kLeft = QStringLiteral(" The file was left as it was.");
@@ -108,6 +102,8 @@ private slots:
 
     void injectedFaults_data();
     void injectedFaults();
+    void rewriteFaults_data();
+    void rewriteFaults();
     void fuseFileSystems_data();
     void fuseFileSystems();
 
@@ -178,8 +174,10 @@ void TestSaveFaults::injectedFaults_data()
     row("close fails after the write", "save", "", "close@1=EIO", kEio, kChanged, kRunLength);
     row("close fails after the write, quota", "save", "", "close@1=EDQUOT", kQuota, kChanged, kRunLength);
     row("close fails after a load", "load", "", "close@1=EIO", none, none, 0);
-    row("read before the write fails", "save", "", "pread@2=EIO", "it cannot be read (Input/output error)", kLeft, 0);
+    // A save reads the header that tells the format, the fields, and the fields again before the write.
+    row("read before the write fails", "save", "", "pread@3=EIO", "it cannot be read (Input/output error)", kLeft, 0);
     row("read at the open of a save fails", "save", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
+    row("read of the fields at the open of a save fails", "save", "", "pread@2=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of a load fails", "load", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of a load ends early", "load", "", "pread@*=short0",
         "it ends too soon for a save state (at least 7,381 bytes)", none, 0);
@@ -280,12 +278,76 @@ void TestSaveFaults::injectedFaults()
     QByteArray expectedBytes = before;
     if (newBytes > 0) {
         const QByteArray after = fixture::withFieldsOf(before, source);
-        expectedBytes.replace(kRunStart, newBytes, after.mid(kRunStart, newBytes));
+        expectedBytes.replace(kZsnesRunStart, newBytes, after.mid(kZsnesRunStart, newBytes));
     }
     const QString differ = fixture::firstDifference(fixture::readFile(path), expectedBytes);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
     if (operation == QLatin1String("load") && problem.isEmpty())
         QVERIFY2(outcome.read.values == fixture::valuesIn(before), "the fields read differ from the file's");
+}
+
+void TestSaveFaults::rewriteFaults_data()
+{
+    QTest::addColumn<QString>("faults");   // on the temporary file of the rewrite
+    QTest::addColumn<QString>("problem");  // empty: it goes ahead
+    QTest::newRow("no faults") << "" << QString();
+    QTest::newRow("creating it fails") << "open@1=EACCES" << "a new file cannot be created beside it (Permission denied)";
+    QTest::newRow("creating it finds the disk full") << "open@1=ENOSPC" << "the disk is full";
+    QTest::newRow("writing it fails") << "write@1=EIO" << kEio;
+    QTest::newRow("writing it meets the quota") << "write@*=EDQUOT" << kQuota;
+    QTest::newRow("writing it goes nowhere") << "write@*=short0" << "only 0 of %1 bytes could be written";
+    QTest::newRow("giving it the owner fails") << "fchown@1=EPERM"
+                                               << "the new file cannot be given the file's owner (Operation not permitted)";
+    QTest::newRow("giving it the mode fails") << "fchmod@1=EPERM"
+                                              << "the new file cannot be given the file's permissions (Operation not permitted)";
+    QTest::newRow("copying an attribute fails") << "fsetxattr@1=EOPNOTSUPP"
+        << "the new file cannot be given the extended attribute user.note (Operation not supported)";
+    QTest::newRow("syncing it fails") << "fsync@1=EIO" << kEio;
+    QTest::newRow("closing it fails") << "close@1=EIO" << kEio;
+    QTest::newRow("the rename fails") << "rename@1=EIO" << "the new file cannot be put in its place (Input/output error)";
+}
+
+// A compressed save state is rewritten beside itself; every step of that can
+// fail, and each failure leaves the file as it was, the temporary file
+// removed, and no descriptor or lock behind.
+void TestSaveFaults::rewriteFaults()
+{
+    QFETCH(QString, faults);
+    QFETCH(QString, problem);
+    const QByteArray wram = fixture::validWram(31);
+    const fixture::StateImage before = fixture::buildState(QStringLiteral("retroarch rzip, snes9x"), wram);
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("game.state"), before.file);
+    if (::setxattr(QFile::encodeName(path).constData(), "user.note", "kept", 4, 0) != 0)
+        QSKIP("the temporary folder keeps no user attributes, which one row needs");
+    const FieldValues values = fieldsFromBytes(fixture::validWram(32), 0);
+
+    Outcome outcome;
+    {
+        const faults::Scope scope(QLatin1String(kReplacementPrefix) + QLatin1Char('*'), faults);
+        outcome.message = writeFields(path, values);
+        outcome.injected = scope.injected();
+    }
+    outcome.descriptors = faults::descriptorsOn(path);
+    outcome.locked = faults::lockedAgainstOthers(path);
+
+    QByteArray expected = before.file;
+    if (problem.isEmpty()) {
+        QByteArray changed = wram;
+        putFields(changed, values, 0);
+        expected = fixture::buildState(QStringLiteral("retroarch rzip, snes9x"), changed).file;
+    }
+    if (problem.contains(QLatin1String("%1")))
+        problem = problem.arg(before.file.size());
+    QCOMPARE(outcome.message, problem.isEmpty() ? QString() : messageFor(QStringLiteral("save"), path, problem) + kLeft);
+    if (!faults.isEmpty())
+        QVERIFY2(outcome.injected > 0, "no fault fired: the case tried nothing");
+    const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("game.state")});
+    QCOMPARE(outcome.descriptors, 0);
+    QVERIFY2(outcome.locked.isEmpty(), qPrintable(outcome.locked));
+    char note[8] = {};
+    QVERIFY2(::getxattr(QFile::encodeName(path).constData(), "user.note", note, sizeof note) == 4, "the attribute was lost");
 }
 
 QString TestSaveFaults::mountFuse(const QString &kind)

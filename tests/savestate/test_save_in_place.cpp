@@ -1,9 +1,14 @@
 // A save patches the file where it lies: the file stays the same file (owner,
 // group, mode, ACL, extended attributes, hard links), other programs' locks
 // are honoured, huge and odd files do no harm, and a save that cannot be
-// completed leaves every byte as it was and says why.
+// completed leaves every byte as it was and says why. A compressed file is
+// rewritten and renamed into place instead: the same rows show it keeps what
+// a rename can keep, refuses where it cannot, and leaves the file wholly old
+// or wholly new.
 
+#include "savestate/file_replace.h"
 #include "savestate/save_state_file.h"
+#include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/small_disk.h"
 
@@ -188,6 +193,41 @@ QByteArray aclForNobody()
     return acl;
 }
 
+// The compressed file of the rows that rewrite: RetroArch's default, RZIP.
+const QString kCompressed = QStringLiteral("retroarch rzip, snes9x");
+
+// A file of the format a row tests, with the fields of `source`'s ZSNES image
+// or not, as it is before a save and as a save must leave it.
+QByteArray imageOf(const QString &format, const QByteArray &zsnes, const QByteArray *source = nullptr)
+{
+    if (format == QLatin1String("ZSNES"))
+        return source ? fixture::withFieldsOf(zsnes, *source) : zsnes;
+    QByteArray wram = fixture::validWram(11);
+    if (source)
+        putFields(wram, fixture::valuesIn(*source), 0);
+    return fixture::buildState(format, wram).file;
+}
+
+QString fileNameOf(const QString &format)
+{
+    return format == QLatin1String("ZSNES") ? QStringLiteral("game.zst") : QStringLiteral("game.state");
+}
+
+// A rewrite killed before its rename leaves its hidden file behind; it must
+// never pass for a save state. Removes such files and returns the other names.
+QStringList withoutLeftovers(const QString &folder, QStringList names)
+{
+    for (auto it = names.begin(); it != names.end();) {
+        if (it->startsWith(QLatin1String(kReplacementPrefix))) {
+            QFile::remove(QDir(folder).filePath(*it));
+            it = names.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return names;
+}
+
 // Read from the folder itself: QDir leaves out names that are not UTF-8.
 QStringList namesIn(const QString &folder)
 {
@@ -222,6 +262,7 @@ private slots:
     void fileSizeLimit();
     void diskFull_data();
     void diskFull();
+    void killedAtAnyInstant_data();
     void killedAtAnyInstant();
     void keepsWhatAnotherProgramWroteMeanwhile();
 
@@ -298,45 +339,67 @@ bool TestSaveInPlace::holdLock(const QString &path, const QString &kind)
 
 void TestSaveInPlace::keepsTheFileItIs_data()
 {
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("setup");
     QTest::addColumn<bool>("asNobody");  // saved by user nobody, not root
     QTest::addColumn<QString>("problem");  // empty: the save goes ahead
     const QString saved;
     const QString protectedFile =
         QStringLiteral("the system protects it against changes (it may be marked immutable or append-only)");
-    QTest::newRow("another user's file, saved by root") << "owned by nobody" << false << saved;
-    QTest::newRow("ACL entry") << "acl" << false << saved;
-    QTest::newRow("extended attribute") << "xattr" << false << saved;
-    QTest::newRow("group may only read") << "mode 0640" << false << saved;
-    QTest::newRow("hard link") << "hard link" << false << saved;
-    QTest::newRow("writable file in a folder it cannot write") << "folder 0555" << true << saved;
-    QTest::newRow("another owner's file in a sticky folder") << "sticky folder" << true << saved;
-    QTest::newRow("immutable folder") << "immutable folder" << false << saved;
-    QTest::newRow("bind-mounted file") << "bind mount" << false << saved;
-    QTest::newRow("immutable file") << "immutable file" << false << protectedFile;
-    QTest::newRow("append-only file") << "append-only file" << false << protectedFile;
-    QTest::newRow("read-only file of one's own") << "read-only, own" << true << "the file is read-only";
-    QTest::newRow("another user's file, not writable for us") << "root's, 0644" << true
+    QTest::newRow("another user's file, saved by root") << "ZSNES" << "owned by nobody" << false << saved;
+    QTest::newRow("ACL entry") << "ZSNES" << "acl" << false << saved;
+    QTest::newRow("extended attribute") << "ZSNES" << "xattr" << false << saved;
+    QTest::newRow("group may only read") << "ZSNES" << "mode 0640" << false << saved;
+    QTest::newRow("hard link") << "ZSNES" << "hard link" << false << saved;
+    QTest::newRow("writable file in a folder it cannot write") << "ZSNES" << "folder 0555" << true << saved;
+    QTest::newRow("another owner's file in a sticky folder") << "ZSNES" << "sticky folder" << true << saved;
+    QTest::newRow("immutable folder") << "ZSNES" << "immutable folder" << false << saved;
+    QTest::newRow("bind-mounted file") << "ZSNES" << "bind mount" << false << saved;
+    QTest::newRow("immutable file") << "ZSNES" << "immutable file" << false << protectedFile;
+    QTest::newRow("append-only file") << "ZSNES" << "append-only file" << false << protectedFile;
+    QTest::newRow("read-only file of one's own") << "ZSNES" << "read-only, own" << true << "the file is read-only";
+    QTest::newRow("another user's file, not writable for us") << "ZSNES" << "root's, 0644" << true
                                                                << "you do not have permission to change it";
-    QTest::newRow("folder one cannot enter") << "folder 0700" << true
+    QTest::newRow("folder one cannot enter") << "ZSNES" << "folder 0700" << true
                                              << "you do not have permission to open the folder it is in";
-    QTest::newRow("exclusive flock by another program") << "exclusive flock" << false << kInUse;
-    QTest::newRow("shared flock by another program") << "shared flock" << false << kInUse;
-    QTest::newRow("read lock on one byte by another program") << "read lock on one byte" << false << kInUse;
+    QTest::newRow("exclusive flock by another program") << "ZSNES" << "exclusive flock" << false << kInUse;
+    QTest::newRow("shared flock by another program") << "ZSNES" << "shared flock" << false << kInUse;
+    QTest::newRow("read lock on one byte by another program") << "ZSNES" << "read lock on one byte" << false << kInUse;
+    const QString rewrite = QStringLiteral("a compressed save state is saved as a new file put in its place");
+    const QString c = kCompressed;
+    QTest::newRow("compressed: another user's file, saved by root") << c << "owned by nobody" << false << saved;
+    QTest::newRow("compressed: ACL entry") << c << "acl" << false << saved;
+    QTest::newRow("compressed: extended attribute") << c << "xattr" << false << saved;
+    QTest::newRow("compressed: group may only read") << c << "mode 0640" << false << saved;
+    QTest::newRow("compressed: folder with a default ACL") << c << "default acl" << false << saved;
+    QTest::newRow("compressed: hard link refused") << c << "hard link" << false
+        << "it has more than one name (hard links), and " + rewrite + ", which only this name would show; "
+           "copy it to a file of its own and save that";
+    QTest::newRow("compressed: folder it cannot write refused") << c << "folder 0555" << true
+        << "you may not create files in the folder it is in, and " + rewrite + "; "
+           "allow new files there, or move the file to a folder of yours";
+    QTest::newRow("compressed: another owner's file refused") << c << "sticky folder" << true
+        << "it belongs to another user or group, and " + rewrite + ", which would belong to you; save it as the file's owner";
+    QTest::newRow("compressed: bind-mounted file") << c << "bind mount" << false
+        << "the new file cannot be put in its place (Device or resource busy). The file was left as it was";
+    QTest::newRow("compressed: read-only file") << c << "read-only, own" << true << "the file is read-only";
+    QTest::newRow("compressed: exclusive flock by another program") << c << "exclusive flock" << false << kInUse;
+    QTest::newRow("compressed: read lock on one byte by another program") << c << "read lock on one byte" << false << kInUse;
 }
 
 void TestSaveInPlace::keepsTheFileItIs()
 {
+    QFETCH(QString, format);
     QFETCH(QString, setup);
     QFETCH(bool, asNobody);
     QFETCH(QString, problem);
     if (::geteuid() != 0)
         QSKIP("these cases set owners, inode flags and mounts, which needs root");
 
-    const QString path = fixture::writeFile(m_folder, QStringLiteral("game.zst"), fixture::randomBytes());
+    const QString path = fixture::writeFile(m_folder, fileNameOf(format), imageOf(format, fixture::randomBytes()));
     const QByteArray name = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(m_folder);
-    QStringList names{QStringLiteral("game.zst")};
+    QStringList names{fileNameOf(format)};
     QString link;
 
     if (setup == "owned by nobody" || setup == "folder 0555") {
@@ -346,6 +409,11 @@ void TestSaveInPlace::keepsTheFileItIs()
     } else if (setup == "acl") {
         const QByteArray acl = aclForNobody();
         if (::setxattr(name.constData(), "system.posix_acl_access", acl.constData(), std::size_t(acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("the file system keeps no ACLs here (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    } else if (setup == "default acl") {
+        // A file made in the folder inherits it as its access ACL; the saved file must not.
+        const QByteArray acl = aclForNobody();
+        if (::setxattr(folder.constData(), "system.posix_acl_default", acl.constData(), std::size_t(acl.size()), 0) != 0)
             QSKIP(qPrintable(QStringLiteral("the file system keeps no ACLs here (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))));
     } else if (setup == "xattr") {
         if (::setxattr(name.constData(), "user.note", "x", 1, 0) != 0)
@@ -366,7 +434,8 @@ void TestSaveInPlace::keepsTheFileItIs()
             QSKIP("the file system has no immutable or append-only flag here");
         undoLater([target, flag] { changeInodeFlag(target, flag, false); });
     } else if (setup == "bind mount") {
-        const QString source = fixture::writeFile(m_dir->path(), QStringLiteral("source.zst"), fixture::randomBytes(fixture::kSaveStateSize, 3));
+        const QString source = fixture::writeFile(m_dir->path(), QStringLiteral("source.zst"),
+                                                  imageOf(format, fixture::randomBytes(fixture::kSaveStateSize, 3)));
         if (::mount(QFile::encodeName(source).constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0)
             QSKIP("bind mounts are not permitted here");
         undoLater([name] { ::umount2(name.constData(), MNT_DETACH); });
@@ -383,7 +452,7 @@ void TestSaveInPlace::keepsTheFileItIs()
     undoLater([folder] { ::chmod(folder.constData(), 0755); });
 
     const Facts before = factsOf(name);
-    QVERIFY2(before.size == fixture::kSaveStateSize, "the file was not set up");
+    QVERIFY2(before.size > 0, "the file was not set up");
     const QByteArray source = fixture::randomBytes(fixture::kSaveStateSize, 77);
     const FieldValues values = fixture::valuesIn(source);
     const QString message = asNobody ? inChild([&] {
@@ -394,11 +463,12 @@ void TestSaveInPlace::keepsTheFileItIs()
     QCOMPARE(message, problem.isEmpty() ? QString() : saveError(path, problem));
     Facts expected = before;
     if (problem.isEmpty())
-        expected.bytes = fixture::withFieldsOf(before.bytes, source);
+        expected.bytes = imageOf(format, before.bytes, &source);
     const QString differ = differences(factsOf(name), expected);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
     if (!link.isEmpty())
         QVERIFY2(readRaw(QFile::encodeName(link)) == expected.bytes, "the other name of the file does not show the save");
+    names.sort();
     QCOMPARE(namesIn(m_folder), names);
 }
 
@@ -493,24 +563,29 @@ void TestSaveInPlace::nameThatIsNotUtf8()
 
 void TestSaveInPlace::fileSizeLimit_data()
 {
-    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("size");  // of a ZSNES file
     QTest::addColumn<int>("limit");
-    const int insideFields = kFields.front().offset + 100;  // a write that crosses it is cut short
-    QTest::newRow("7,381 bytes, limit 1 KiB") << kMinimumFileSize << 1024;
-    QTest::newRow("272 KB, limit 1 KiB") << fixture::kSaveStateSize << 1024;
-    QTest::newRow("7,381 bytes, limit inside the fields") << kMinimumFileSize << insideFields;
-    QTest::newRow("272 KB, limit inside the fields") << fixture::kSaveStateSize << insideFields;
+    const int insideFields = zsnesOffset(kFields.front()) + 100;  // a write that crosses it is cut short
+    QTest::newRow("7,381 bytes, limit 1 KiB") << "ZSNES" << kMinimumFileSize << 1024;
+    QTest::newRow("272 KB, limit 1 KiB") << "ZSNES" << fixture::kSaveStateSize << 1024;
+    QTest::newRow("7,381 bytes, limit inside the fields") << "ZSNES" << kMinimumFileSize << insideFields;
+    QTest::newRow("272 KB, limit inside the fields") << "ZSNES" << fixture::kSaveStateSize << insideFields;
+    const int compressedSize = int(imageOf(kCompressed, {}).size());
+    QTest::newRow("compressed, limit 1 KiB") << kCompressed << 0 << 1024;
+    QTest::newRow("compressed, limit 100 bytes below its size") << kCompressed << 0 << compressedSize - 100;
 }
 
 // In a child: the limit binds the whole process, and a save that let SIGXFSZ
 // through would kill it.
 void TestSaveInPlace::fileSizeLimit()
 {
+    QFETCH(QString, format);
     QFETCH(int, size);
     QFETCH(int, limit);
-    const QByteArray image = fixture::randomBytes(size, 5);
-    const QString path = fixture::writeFile(m_folder, QStringLiteral("game.zst"), image);
-    const FieldValues values = fixture::valuesIn(fixture::randomBytes(size, 6));
+    const QByteArray image = imageOf(format, fixture::randomBytes(size, 5));
+    const QString path = fixture::writeFile(m_folder, fileNameOf(format), image);
+    const FieldValues values = fixture::valuesIn(fixture::randomBytes(fixture::kSaveStateSize, 6));
 
     const QString message = inChild([&] {
         const rlimit small{rlim_t(limit), rlim_t(limit)};
@@ -521,22 +596,26 @@ void TestSaveInPlace::fileSizeLimit()
                           + kLeftAsItWas);
     const QString differ = fixture::firstDifference(fixture::readFile(path), image);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
-    QCOMPARE(namesIn(m_folder), QStringList{QStringLiteral("game.zst")});
+    QCOMPARE(namesIn(m_folder), QStringList{fileNameOf(format)});
 }
 
 void TestSaveInPlace::diskFull_data()
 {
-    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("size");  // of a ZSNES file
     QTest::addColumn<bool>("hole");  // no disk block behind the fields yet
-    QTest::newRow("7,381 bytes, fields in a hole") << kMinimumFileSize << true;
-    QTest::newRow("272 KB, fields in a hole") << fixture::kSaveStateSize << true;
-    QTest::newRow("7,381 bytes, fields on the disk") << kMinimumFileSize << false;
-    QTest::newRow("272 KB, fields on the disk") << fixture::kSaveStateSize << false;
+    QTest::newRow("7,381 bytes, fields in a hole") << "ZSNES" << kMinimumFileSize << true;
+    QTest::newRow("272 KB, fields in a hole") << "ZSNES" << fixture::kSaveStateSize << true;
+    QTest::newRow("7,381 bytes, fields on the disk") << "ZSNES" << kMinimumFileSize << false;
+    QTest::newRow("272 KB, fields on the disk") << "ZSNES" << fixture::kSaveStateSize << false;
+    // A rewrite needs room for a whole new file, as a hole needs a new block.
+    QTest::newRow("compressed") << kCompressed << 0 << true;
 }
 
 // On a small file system of its own, filled up before the save.
 void TestSaveInPlace::diskFull()
 {
+    QFETCH(QString, format);
     QFETCH(int, size);
     QFETCH(bool, hole);
     const QString small = m_dir->filePath(QStringLiteral("small"));
@@ -545,14 +624,14 @@ void TestSaveInPlace::diskFull()
     if (!disk.whyNot().isEmpty())
         QSKIP(qPrintable(disk.whyNot()));
 
-    const QString path = fixture::writeFile(small, QStringLiteral("game.zst"), fixture::randomBytes(size, 9));
+    const QString path = fixture::writeFile(small, fileNameOf(format), imageOf(format, fixture::randomBytes(size, 9)));
     const QByteArray name = QFile::encodeName(path);
-    if (hole)
-        QVERIFY2(SmallDisk::punchHole(path, kFields.front().offset), "cannot punch a hole");
+    if (hole && format == QLatin1String("ZSNES"))
+        QVERIFY2(SmallDisk::punchHole(path, zsnesOffset(kFields.front())), "cannot punch a hole");
     QVERIFY2(disk.fill(), "cannot fill the small disk");
 
     const Facts before = factsOf(name);
-    const QByteArray source = fixture::randomBytes(size, 10);
+    const QByteArray source = fixture::randomBytes(fixture::kSaveStateSize, 10);
     const QString message = writeFields(path, fixture::valuesIn(source));
 
     Facts expected = before;
@@ -560,25 +639,38 @@ void TestSaveInPlace::diskFull()
         QCOMPARE(message, saveError(path, QStringLiteral("the disk is full")) + kLeftAsItWas);
     } else {
         QCOMPARE(message, QString());
-        expected.bytes = fixture::withFieldsOf(before.bytes, source);
+        expected.bytes = imageOf(format, before.bytes, &source);
     }
     const QString differ = differences(factsOf(name), expected);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
-    QCOMPARE(namesIn(small), (QStringList{QStringLiteral("filler"), QStringLiteral("game.zst")}));
+    QCOMPARE(namesIn(small), (QStringList{QStringLiteral("filler"), fileNameOf(format)}));
+}
+
+void TestSaveInPlace::killedAtAnyInstant_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("ZSNES, in place") << "ZSNES";
+    QTest::newRow("compressed, rewritten") << kCompressed;
 }
 
 // A helper process saves in a loop and is killed at random instants; each
 // time the file holds the old fields or the new ones, never a mix, and
-// nothing else lies beside it.
+// nothing else lies beside it but, from a rewrite, a hidden file that no
+// emulator takes for a save state.
 void TestSaveInPlace::killedAtAnyInstant()
 {
-    const QByteArray image = fixture::randomBytes(fixture::kSaveStateSize, 12);
-    QByteArray flipped = image;
-    for (const Field &f : kFields) {
-        for (int b = 0; b < f.width; ++b)
-            flipped[f.offset + b] = char(~image[f.offset + b]);
-    }
-    const QString path = fixture::writeFile(m_folder, QStringLiteral("game.zst"), image);
+    QFETCH(QString, format);
+    const QByteArray zsnes = fixture::randomBytes(fixture::kSaveStateSize, 12);
+    const QByteArray image = imageOf(format, zsnes);
+    FieldValues flippedValues = fixture::valuesIn(zsnes);
+    if (format != QLatin1String("ZSNES"))
+        flippedValues = fieldsFromBytes(fixture::validWram(11), 0);
+    for (quint32 &value : flippedValues)
+        value = ~value;
+    QByteArray source = fixture::randomBytes(fixture::kSaveStateSize, 13);
+    putFields(source, flippedValues);
+    const QByteArray flipped = imageOf(format, zsnes, &source);
+    const QString path = fixture::writeFile(m_folder, fileNameOf(format), image);
     const QByteArray program = SAVE_LOOP_PROGRAM;
     const QByteArray argument = QFile::encodeName(path);
     std::mt19937 gen(20);
@@ -609,7 +701,7 @@ void TestSaveInPlace::killedAtAnyInstant()
         const QByteArray now = fixture::readFile(path);
         QVERIFY2(now == image || now == flipped,
                  qPrintable(QStringLiteral("round %1: neither old nor new: %2").arg(round).arg(fixture::firstDifference(now, image))));
-        QCOMPARE(namesIn(m_folder), QStringList{QStringLiteral("game.zst")});
+        QCOMPARE(withoutLeftovers(m_folder, namesIn(m_folder)), QStringList{fileNameOf(format)});
     }
 }
 

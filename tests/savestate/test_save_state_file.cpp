@@ -128,14 +128,14 @@ void TestSaveStateFile::encodesFieldBytes()
     QCOMPARE(bytes.size(), f.width);
 
     QByteArray image = m_image;
-    image.replace(f.offset, f.width, bytes);
+    image.replace(zsnesOffset(f), f.width, bytes);
     QCOMPARE(shownValue(f, fieldsFromBytes(image)[rowOf(f)]), shown);
 
     FieldValues values = valuesIn(m_image);
     values[rowOf(f)] = storedValue(f, shown);
     QByteArray written = m_image;
     putFields(written, values);
-    QCOMPARE(written.mid(f.offset, f.width).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(written.mid(zsnesOffset(f), f.width).toHex(' '), bytes.toHex(' '));
 }
 
 void TestSaveStateFile::putFieldsTouchesNoOtherByte()
@@ -146,7 +146,7 @@ void TestSaveStateFile::putFieldsTouchesNoOtherByte()
     QByteArray source = fixture::randomBytes(fixture::kSaveStateSize, 2);
     for (const Field &f : kFields) {
         values[rowOf(f)] = quint32(gen());
-        fixture::putLE(source, f.offset, f.width, values[rowOf(f)]);
+        fixture::putLE(source, zsnesOffset(f), f.width, values[rowOf(f)]);
     }
     QByteArray written = m_image;
     putFields(written, values);
@@ -162,7 +162,7 @@ void TestSaveStateFile::readsEveryField()
     const ReadResult result = readFields(path);
     QVERIFY2(result.ok(), qPrintable(result.error));
     for (const Field &f : kFields) {
-        QVERIFY2(result.values[rowOf(f)] == fixture::getLE(m_image, f.offset, f.width),
+        QVERIFY2(result.values[rowOf(f)] == fixture::getLE(m_image, zsnesOffset(f), f.width),
                  qPrintable(QStringLiteral("%1 read wrongly").arg(f.name)));
     }
     QCOMPARE(fixture::readFile(path), m_image);

@@ -3,11 +3,15 @@
  * makes them fail. Inert until the test sets, at any time:
  *
  *   THALORIM_FAULT_FILE  the file: a path as the program opens it, or a bare
- *                        name that matches any path ending in /NAME
+ *                        name that matches any path ending in /NAME, or a
+ *                        bare name ending in * that matches any path whose
+ *                        last part starts so (a temporary file, say)
  *   THALORIM_FAULTS      faults, separated by commas, each CALL@WHICH=WHAT:
  *     CALL   open, fstat, getfl, setfl, flock, ofdlock, pread, pwrite,
  *            fdatasync or close (getfl, setfl and ofdlock are the fcntl
- *            commands F_GETFL, F_SETFL and F_OFD_SETLK)
+ *            commands F_GETFL, F_SETFL and F_OFD_SETLK); for a file made
+ *            with mkostemp (counted as an open) also write, fsync, fchown,
+ *            fchmod, fsetxattr, and rename of it to another name
  *     WHICH  the use of that call on the file that fails, counted from 1
  *            since the last reset or change of faults, or * for every use
  *     WHAT   an errno name (EIO, ENOLCK...), or shortN for a pread or pwrite
@@ -27,11 +31,16 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
-enum Call { OPEN, FSTAT, GETFL, SETFL, FLOCK, OFDLOCK, PREAD, PWRITE, FDATASYNC, CLOSE, CALLS };
-static const char *const call_names[CALLS] = {"open", "fstat", "getfl", "setfl", "flock",
-                                              "ofdlock", "pread", "pwrite", "fdatasync", "close"};
+enum Call {
+    OPEN, FSTAT, GETFL, SETFL, FLOCK, OFDLOCK, PREAD, PWRITE, FDATASYNC, CLOSE,
+    WRITE, FSYNC, FCHOWN, FCHMOD, FSETXATTR, RENAME, CALLS
+};
+static const char *const call_names[CALLS] = {"open",  "fstat", "getfl",  "setfl",  "flock",     "ofdlock",
+                                              "pread", "pwrite", "fdatasync", "close", "write", "fsync",
+                                              "fchown", "fchmod", "fsetxattr", "rename"};
 
 #define MAX_FAULTS 8
 #define MAX_FDS 4096
@@ -122,6 +131,10 @@ static int is_target(const char *path)
         return strcmp(path, target) == 0;
     const size_t p = strlen(path);
     const size_t t = strlen(target);
+    if (t > 0 && target[t - 1] == '*') {
+        const char *slash = strrchr(path, '/');
+        return strncmp(slash ? slash + 1 : path, target, t - 1) == 0;
+    }
     return p > t && path[p - t - 1] == '/' && strcmp(path + p - t, target) == 0;
 }
 
@@ -337,4 +350,91 @@ int close(int fd)
         }
     }
     return real(fd);
+}
+
+/* mkostemp opens through glibc's own open, which no wrapper sees. */
+#define MKOSTEMP_WRAPPER(name)                                                                       \
+    int name(char *pattern, int flags)                                                               \
+    {                                                                                                \
+        static int (*real)(char *, int);                                                             \
+        if (!real)                                                                                   \
+            real = (int (*)(char *, int))next(#name);                                                \
+        const int check = open_fault(pattern);                                                       \
+        return check < 0 ? -1 : opened(check, real(pattern, flags));                                 \
+    }
+
+MKOSTEMP_WRAPPER(mkostemp)
+MKOSTEMP_WRAPPER(mkostemp64)
+
+ssize_t write(int fd, const void *buffer, size_t count)
+{
+    static ssize_t (*real)(int, const void *, size_t);
+    if (!real)
+        real = (ssize_t(*)(int, const void *, size_t))next("write");
+    if (active() && is_tracked(fd)) {
+        const struct Fault *fault = fault_for(WRITE);
+        if (fault && fault->error)
+            return fail(fault->error);
+        if (fault && (size_t)fault->count < count)
+            count = (size_t)fault->count;
+    }
+    return real(fd, buffer, count);
+}
+
+/* A call on a tracked descriptor that fails or goes ahead. */
+static int descriptor_fault(int fd, int call)
+{
+    if (!active() || !is_tracked(fd))
+        return 0;
+    const struct Fault *fault = fault_for(call);
+    return fault && fault->error ? fault->error : 0;
+}
+
+int fsync(int fd)
+{
+    static int (*real)(int);
+    if (!real)
+        real = (int (*)(int))next("fsync");
+    const int error = descriptor_fault(fd, FSYNC);
+    return error ? fail(error) : real(fd);
+}
+
+int fchown(int fd, uid_t owner, gid_t group)
+{
+    static int (*real)(int, uid_t, gid_t);
+    if (!real)
+        real = (int (*)(int, uid_t, gid_t))next("fchown");
+    const int error = descriptor_fault(fd, FCHOWN);
+    return error ? fail(error) : real(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    static int (*real)(int, mode_t);
+    if (!real)
+        real = (int (*)(int, mode_t))next("fchmod");
+    const int error = descriptor_fault(fd, FCHMOD);
+    return error ? fail(error) : real(fd, mode);
+}
+
+int fsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
+{
+    static int (*real)(int, const char *, const void *, size_t, int);
+    if (!real)
+        real = (int (*)(int, const char *, const void *, size_t, int))next("fsetxattr");
+    const int error = descriptor_fault(fd, FSETXATTR);
+    return error ? fail(error) : real(fd, name, value, size, flags);
+}
+
+int rename(const char *from, const char *to)
+{
+    static int (*real)(const char *, const char *);
+    if (!real)
+        real = (int (*)(const char *, const char *))next("rename");
+    if (active() && is_target(from)) {
+        const struct Fault *fault = fault_for(RENAME);
+        if (fault && fault->error)
+            return fail(fault->error);
+    }
+    return real(from, to);
 }

@@ -27,8 +27,8 @@ QByteArray validSaveState(quint32 seed)
         if (f.min >= f.max)
             continue;  // codes and flags: any value will do
         const qint64 span = f.max - f.min + 1;
-        const qint64 shown = f.min + qint64(getLE(bytes, f.offset, f.width)) % span;
-        putLE(bytes, f.offset, f.width, savestate::storedValue(f, shown));
+        const qint64 shown = f.min + qint64(getLE(bytes, savestate::zsnesOffset(f), f.width)) % span;
+        putLE(bytes, savestate::zsnesOffset(f), f.width, savestate::storedValue(f, shown));
     }
     return bytes;
 }
@@ -81,7 +81,7 @@ quint32 getLE(const QByteArray &bytes, int offset, int width)
 QByteArray withFieldsOf(QByteArray image, const QByteArray &source)
 {
     for (const savestate::Field &f : savestate::kFields)
-        putLE(image, f.offset, f.width, getLE(source, f.offset, f.width));
+        putLE(image, savestate::zsnesOffset(f), f.width, getLE(source, savestate::zsnesOffset(f), f.width));
     return image;
 }
 
@@ -89,7 +89,7 @@ savestate::FieldValues valuesIn(const QByteArray &image)
 {
     savestate::FieldValues values{};
     for (std::size_t i = 0; i < savestate::kFieldCount; ++i)
-        values[i] = getLE(image, savestate::kFields[i].offset, savestate::kFields[i].width);
+        values[i] = getLE(image, savestate::zsnesOffset(savestate::kFields[i]), savestate::kFields[i].width);
     return values;
 }
 

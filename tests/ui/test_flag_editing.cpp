@@ -135,7 +135,7 @@ void TestFlagEditing::boxOwnsOneBit()
     QByteArray bytes = fixture::randomBytes();
     for (const savestate::Field &f : savestate::kFields) {
         if (f.encoding == savestate::Encoding::Flags)
-            putLE(bytes, f.offset, 1, 0x5A);
+            putLE(bytes, savestate::zsnesOffset(f), 1, 0x5A);
     }
     loadFixture(bytes);
     goToPage(page, editing);

@@ -56,7 +56,7 @@ void TestLocklessWindow::loadsAndSavesWithoutLocks()
     QByteArray expected = before;
     for (const savestate::Field &field : savestate::kFields) {
         if (field.owner == savestate::Owner::txtMoney)
-            fixture::putLE(expected, field.offset, field.width, 1234);
+            fixture::putLE(expected, savestate::zsnesOffset(field), field.width, 1234);
     }
     const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));

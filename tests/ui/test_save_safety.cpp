@@ -64,7 +64,7 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
     QStringList names{QStringLiteral("state.zst")};
     if (disk) {
         // The fields' page gets no disk block until written, and the disk has none left.
-        QVERIFY2(SmallDisk::punchHole(path, savestate::kFields.front().offset), "cannot punch a hole");
+        QVERIFY2(SmallDisk::punchHole(path, savestate::zsnesOffset(savestate::kFields.front())), "cannot punch a hole");
         QVERIFY2(disk->fill(), "cannot fill the small disk");
         before = fixture::readFile(path);
         names.prepend(QStringLiteral("filler"));

@@ -1,0 +1,25 @@
+// Arbitrary bytes walked as RetroArch state content: refused, or WRAM found
+// wholly inside the input, inside a "MEM" block whose length fits.
+
+#include "fuzz/fuzz_check.h"
+#include "savestate/field_map.h"
+#include "savestate/retroarch_state.h"
+
+#include <cstdint>
+
+using namespace savestate;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const MemorySource source(bytes);
+    qint64 wram = -1;
+    const QString problem = findRastateWram(source, wram);
+    if (!problem.isEmpty()) {
+        FUZZ_CHECK(problem.startsWith(QLatin1String("it is ")), "a refusal is not worded as the others");
+        return 0;
+    }
+    FUZZ_CHECK(bytes.startsWith("RASTATE\x01"), "content of another version was accepted");
+    FUZZ_CHECK(wram >= 16 && wram + kWramSize <= bytes.size(), "WRAM found outside the input");
+    return 0;
+}

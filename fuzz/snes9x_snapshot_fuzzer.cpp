@@ -1,0 +1,26 @@
+// Arbitrary bytes walked as a Snes9x snapshot: the walk refuses them in words
+// that name the format, or finds a RAM block of exactly 131,072 bytes that
+// lies wholly inside them.
+
+#include "fuzz/fuzz_check.h"
+#include "savestate/field_map.h"
+#include "savestate/snes9x_snapshot.h"
+
+#include <cstdint>
+
+using namespace savestate;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const MemorySource source(bytes);
+    qint64 wram = -1;
+    const QString problem = findSnes9xWram(source, wram);
+    if (!problem.isEmpty()) {
+        FUZZ_CHECK(problem.startsWith(QLatin1String("it is a Snes9x save state, but ")), "a refusal does not name the format");
+        return 0;
+    }
+    FUZZ_CHECK(wram >= 25 && wram + kWramSize <= bytes.size(), "WRAM found outside the input");
+    FUZZ_CHECK(bytes.mid(int(wram) - 11, 11) == "RAM:131072:", "WRAM found behind something other than a RAM block header");
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// What a container walk reads from: a file on disk, or bytes held or inflated
+// in memory. A walk checks every length against size() before it reads.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace savestate {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual qint64 size() const = 0;
+    // Exactly `length` bytes from `offset`, a range the caller has checked lies
+    // inside size(); or the problem, in a user's words.
+    [[nodiscard]] virtual QString read(qint64 offset, char *out, qint64 length) const = 0;
+};
+
+// The bytes of an open file, read with positioned reads; size() as the system gives it.
+class FileSource final : public ByteSource {
+public:
+    FileSource(int fd, qint64 size) : fd_(fd), size_(size) {}
+    qint64 size() const override { return size_; }
+    QString read(qint64 offset, char *out, qint64 length) const override;
+
+private:
+    int fd_;
+    qint64 size_;
+};
+
+// A window [start, start + length) of another source, seen from 0.
+class SubSource final : public ByteSource {
+public:
+    SubSource(const ByteSource &outer, qint64 start, qint64 length) : outer_(outer), start_(start), length_(length) {}
+    qint64 size() const override { return length_; }
+    QString read(qint64 offset, char *out, qint64 length) const override
+    {
+        return outer_.read(start_ + offset, out, length);
+    }
+
+private:
+    const ByteSource &outer_;
+    qint64 start_;
+    qint64 length_;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(const QByteArray &bytes) : bytes_(bytes) {}
+    qint64 size() const override { return bytes_.size(); }
+    QString read(qint64 offset, char *out, qint64 length) const override;
+
+private:
+    const QByteArray &bytes_;
+};
+
+// Little-endian numbers of a header read into memory.
+quint32 le32(const char *bytes);
+quint64 le64(const char *bytes);
+
+// Byte counts as the messages show them: 131,072.
+QString grouped(qint64 n);
+
+} // namespace savestate

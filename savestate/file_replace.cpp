@@ -1,0 +1,164 @@
+#include "savestate/file_replace.h"
+
+#include <QList>
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace savestate {
+
+namespace {
+
+QByteArray folderOf(const QByteArray &name)
+{
+    const int slash = name.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+}
+
+bool inGroup(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(std::size_t(count > 0 ? count : 0));
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    for (int i = 0; i < got; ++i) {
+        if (groups[std::size_t(i)] == gid)
+            return true;
+    }
+    return false;
+}
+
+// A list or value of extended attributes, read whole however long it is.
+template <typename Read>
+bool readGrowing(QByteArray &out, Read read)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return false;
+        out.resize(int(size));
+        const ssize_t got = read(out.data(), std::size_t(out.size()));
+        if (got >= 0) {
+            out.resize(int(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;  // ERANGE: it grew in between; ask again
+    }
+    return false;
+}
+
+ReplaceFailure copyAttributes(int from, int to)
+{
+    QByteArray names;
+    if (!readGrowing(names, [from](char *buf, std::size_t n) { return ::flistxattr(from, buf, n); })) {
+        // A file system without extended attributes has none to keep.
+        return errno == ENOTSUP ? ReplaceFailure{} : ReplaceFailure{ReplaceFailure::Attribute, errno, {}};
+    }
+    const QList<QByteArray> kept = names.split('\0');
+    for (const QByteArray &attribute : kept) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value;
+        const char *key = attribute.constData();
+        if (!readGrowing(value, [from, key](char *buf, std::size_t n) { return ::fgetxattr(from, key, buf, n); })
+            || ::fsetxattr(to, key, value.constData(), std::size_t(value.size()), 0) != 0)
+            return {ReplaceFailure::Attribute, errno, attribute};
+    }
+    // A new file may inherit attributes the old one lacks, as an ACL from the folder's default ACL.
+    QByteArray inherited;
+    if (!readGrowing(inherited, [to](char *buf, std::size_t n) { return ::flistxattr(to, buf, n); }))
+        return {ReplaceFailure::Attribute, errno, {}};
+    for (const QByteArray &attribute : inherited.split('\0')) {
+        if (!attribute.isEmpty() && !kept.contains(attribute) && ::fremovexattr(to, attribute.constData()) != 0)
+            return {ReplaceFailure::Attribute, errno, attribute};
+    }
+    return {};
+}
+
+ReplaceFailure writeAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {ReplaceFailure::Write, errno, {}};
+        if (n == 0)
+            return {ReplaceFailure::Write, 0, {}};
+        done += n;
+    }
+    return {};
+}
+
+// Everything up to the rename; the temporary file stays open in `temp`.
+ReplaceFailure prepare(int fd, const struct stat &st, int temp, const QByteArray &bytes)
+{
+    ReplaceFailure failure = writeAll(temp, bytes);
+    if (!failure.ok())
+        return failure;
+    // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
+    if (::fchown(temp, st.st_uid, st.st_gid) != 0)
+        return {ReplaceFailure::Owner, errno, {}};
+    if (::fchmod(temp, st.st_mode & 07777) != 0)
+        return {ReplaceFailure::Mode, errno, {}};
+    // After the mode: the ACL, an attribute of its own, sets the group bits as they were.
+    failure = copyAttributes(fd, temp);
+    if (!failure.ok())
+        return failure;
+    if (::fsync(temp) != 0)
+        return {ReplaceFailure::Sync, errno, {}};
+    return {};
+}
+
+} // namespace
+
+ReplaceRefusal replaceRefusal(const QByteArray &name, const struct stat &st)
+{
+    if (st.st_nlink > 1)
+        return ReplaceRefusal::HardLinks;
+    const uid_t me = ::geteuid();
+    if (me != 0 && (st.st_uid != me || !inGroup(st.st_gid)))
+        return ReplaceRefusal::Owner;
+    const QByteArray folder = folderOf(name);
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return ReplaceRefusal::Folder;
+    struct stat dir {};
+    if (::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) && me != 0 && me != st.st_uid && me != dir.st_uid)
+        return ReplaceRefusal::StickyFolder;
+    return ReplaceRefusal::None;
+}
+
+ReplaceFailure replaceFile(int fd, const struct stat &st, const QByteArray &name, const QByteArray &bytes)
+{
+    const QByteArray folder = folderOf(name);
+    QByteArray temp = folder + '/' + kReplacementPrefix + "XXXXXX";
+    // mkostemp opens with O_EXCL: never a file that someone else put there.
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0)
+        return {ReplaceFailure::Create, errno, {}};
+    ReplaceFailure failure = prepare(fd, st, out, bytes);
+    if (::close(out) != 0 && failure.ok())
+        failure = {ReplaceFailure::Close, errno, {}};
+    if (failure.ok() && ::rename(temp.constData(), name.constData()) != 0)
+        failure = {ReplaceFailure::Rename, errno, {}};
+    if (!failure.ok()) {
+        ::unlink(temp.constData());
+        return failure;
+    }
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0)
+        failure = {ReplaceFailure::FolderSync, errno, {}};
+    if (dir >= 0)
+        ::close(dir);
+    return failure;
+}
+
+} // namespace savestate

@@ -1,0 +1,91 @@
+#include "savestate/gzip_stream.h"
+
+#include "savestate/byte_source.h"
+#include "savestate/zlib_codec.h"
+
+#include <algorithm>
+
+namespace savestate {
+
+namespace {
+
+constexpr int kTrailerLength = 8;  // CRC-32 and length of the content
+
+QString gzipProblem(const QString &what) { return QStringLiteral("it is a gzip-compressed file, but %1").arg(what); }
+
+// The length of a gzip member's header, or 0 where it is damaged or cut short.
+int headerLength(const QByteArray &file)
+{
+    enum : quint8 { FHCRC = 2, FEXTRA = 4, FNAME = 8, FCOMMENT = 16 };
+    if (file.size() < 10 || quint8(file[2]) != 8 || (quint8(file[3]) & 0xE0))
+        return 0;
+    const quint8 flags = quint8(file[3]);
+    qint64 at = 10;
+    if (flags & FEXTRA) {
+        if (file.size() - at < 2)
+            return 0;
+        at += 2 + (quint8(file[int(at)]) | quint8(file[int(at) + 1]) << 8);
+    }
+    for (const quint8 text : {FNAME, FCOMMENT}) {
+        if (!(flags & text))
+            continue;
+        const int end = file.indexOf('\0', int(std::min<qint64>(at, file.size())));
+        if (end < 0)
+            return 0;
+        at = end + 1;
+    }
+    if (flags & FHCRC)
+        at += 2;
+    return at <= file.size() ? int(at) : 0;
+}
+
+} // namespace
+
+bool startsGzip(const QByteArray &head)
+{
+    return head.size() >= 2 && quint8(head[0]) == 0x1F && quint8(head[1]) == 0x8B;
+}
+
+GzipStream::GzipStream(const QByteArray &file)
+    : file_(file)
+{
+    headerLength_ = headerLength(file);
+    if (headerLength_ == 0) {
+        problem_ = gzipProblem(QStringLiteral("its header is damaged or cut short"));
+        return;
+    }
+    qint64 consumed = 0;
+    const Inflated result = inflateStream(file.constData() + headerLength_, file.size() - headerLength_, kRawDeflate,
+                                          kMaxUnpackedSize, content_, consumed);
+    if (result == Inflated::TooLarge) {
+        problem_ = gzipProblem(QStringLiteral("it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state"));
+        return;
+    }
+    const qint64 trailer = headerLength_ + consumed;
+    if (result == Inflated::Damaged || file.size() - trailer < kTrailerLength) {
+        problem_ = gzipProblem(QStringLiteral("its compressed data is damaged or cut short"));
+        return;
+    }
+    if (le32(file.constData() + trailer) != crc32Of(content_)
+        || le32(file.constData() + trailer + 4) != quint32(content_.size())) {
+        problem_ = gzipProblem(QStringLiteral("its data does not match its checksum; it is damaged"));
+        return;
+    }
+    if (file.size() - trailer != kTrailerLength)
+        problem_ = gzipProblem(QStringLiteral("%1 bytes follow its compressed data").arg(grouped(file.size() - trailer - kTrailerLength)));
+}
+
+QString GzipStream::rewritten(const QByteArray &content, QByteArray &file) const
+{
+    const QByteArray packed = deflateStream(content, kRawDeflate);
+    if (packed.isEmpty())
+        return QStringLiteral("the changed data could not be compressed");
+    file = file_.left(headerLength_) + packed;
+    for (const quint32 value : {crc32Of(content), quint32(content.size())}) {
+        for (int b = 0; b < 4; ++b)
+            file.append(char((value >> (8 * b)) & 0xFF));
+    }
+    return {};
+}
+
+} // namespace savestate

@@ -1,0 +1,47 @@
+#pragma once
+// RetroArch's RZIP files: "#RZIPv\x01#", a little-endian 32-bit chunk size, a
+// 64-bit total size, then chunks, each a 32-bit compressed length and an
+// independent zlib stream that unpacks to one chunk size (the last to what
+// is left). A chunk is inflated only when a walk reads from it, and a save
+// recompresses only the chunks that hold the changed bytes.
+
+#include "savestate/byte_source.h"
+
+#include <map>
+#include <vector>
+
+namespace savestate {
+
+bool startsRzip(const QByteArray &head);
+
+class RzipSource final : public ByteSource {
+public:
+    // Reads the header and walks the chunk table of a whole RZIP file; check
+    // problem() before anything else.
+    explicit RzipSource(const QByteArray &file);
+
+    const QString &problem() const { return problem_; }
+    qint64 size() const override { return size_; }
+    QString read(qint64 offset, char *out, qint64 length) const override;
+
+    // The file with `bytes` put at `offset` of the unpacked content: the header
+    // and every chunk those bytes do not touch stay as they are.
+    [[nodiscard]] QString rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const;
+
+private:
+    struct Chunk {
+        qint64 at;      // of the compressed stream, in the file
+        qint64 length;  // compressed
+    };
+    [[nodiscard]] QString inflated(int index, const QByteArray *&content) const;
+    qint64 unpackedLength(int index) const;
+
+    const QByteArray &file_;
+    QString problem_;
+    qint64 chunkSize_ = 0;
+    qint64 size_ = 0;
+    std::vector<Chunk> chunks_;
+    mutable std::map<int, QByteArray> inflated_;
+};
+
+} // namespace savestate

@@ -1,0 +1,196 @@
+// Every format and nesting this editor knows, built small in the emulators'
+// layouts: a load gives the fields from WRAM, a save changes only the 574
+// bytes they span (for compressed files: in the unpacked content, with every
+// chunk or block that does not hold them kept byte for byte), and bad input
+// is refused in words that name the format, with nothing written.
+
+#include "savestate/field_map.h"
+#include "savestate/file_replace.h"
+#include "savestate/save_state_file.h"
+#include "tests/support/format_fixture.h"
+#include "tests/support/save_state_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace savestate;
+
+namespace {
+
+QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
+
+QByteArray withRun(QByteArray wram, const FieldValues &values)
+{
+    putFields(wram, values, 0);
+    return wram;
+}
+
+} // namespace
+
+class TestSaveStateFormats : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadsAndSaves_data();
+    void loadsAndSaves();
+    void refusesBadInput_data();
+    void refusesBadInput();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSaveStateFormats::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY2(m_dir->isValid(), "no temporary folder");
+}
+
+void TestSaveStateFormats::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestSaveStateFormats::loadsAndSaves_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : fixture::stateKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestSaveStateFormats::loadsAndSaves()
+{
+    QFETCH(QString, kind);
+    const QByteArray wram = fixture::validWram(3);
+    const fixture::StateImage before = fixture::buildState(kind, wram);
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("slot.state"), before.file);
+
+    const ReadResult read = readFields(path);
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY2(read.values == fieldsFromBytes(wram, 0), "the fields loaded are not those in WRAM");
+    QVERIFY2(fieldsFromBytes(before.content, before.wramInContent) == read.values, "the fixture misplaces WRAM");
+
+    const FieldValues values = fieldsFromBytes(fixture::validWram(4), 0);
+    const QString error = writeFields(path, values);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const fixture::StateImage expected = fixture::buildState(kind, withRun(wram, values));
+    const QByteArray after = fixture::readFile(path);
+    if (before.gzip) {
+        const QString differ = fixture::firstDifference(fixture::unpackGzip(after), expected.content);
+        QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("unpacked: %1").arg(differ)));
+        QVERIFY2(after.left(23) == before.file.left(23), "the gzip header changed");
+    } else if (before.rzip) {
+        QVERIFY2(fixture::unpackRzip(after) == expected.content, "the unpacked content is not the old one with the new fields");
+        QVERIFY2(after.left(20) == before.file.left(20), "the RZIP header changed");
+        const QList<QByteArray> old = fixture::rzipChunks(before.file);
+        const QList<QByteArray> now = fixture::rzipChunks(after);
+        QCOMPARE(now.size(), old.size());
+        const qint64 first = (before.wramInContent + kRunStart) / 131072;
+        const qint64 last = (before.wramInContent + kRunStart + kRunLength - 1) / 131072;
+        for (int i = 0; i < old.size(); ++i) {
+            if (i < first || i > last)
+                QVERIFY2(now[i] == old[i], qPrintable(QStringLiteral("chunk %1 changed").arg(i + 1)));
+        }
+    }
+    // Uncompressed: the run alone changed. Compressed: zlib at the same level packs the same bytes.
+    const QString differ = fixture::firstDifference(after, expected.file);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QCOMPARE(readFields(path).values, values);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("slot.state")});
+}
+
+void TestSaveStateFormats::refusesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray wram = fixture::validWram(5);
+    const QByteArray snes9x = fixture::snes9xSnapshot(wram);
+    const QByteArray bsnes = fixture::bsnesBlob(wram, "Performance", 0);
+    const QByteArray rzip = fixture::rzip(fixture::rastate(snes9x));
+    const QString snes9xBut = QStringLiteral("it is a Snes9x save state, but ");
+    const QString bsnesBut = QStringLiteral("it is a bsnes-mercury save state, but ");
+    const QString rastateBut = QStringLiteral("it is a RetroArch save state, but ");
+    const QString rzipBut = QStringLiteral("it is a RetroArch compressed (RZIP) file, but ");
+    const QString gzipBut = QStringLiteral("it is a gzip-compressed file, but ");
+
+    QByteArray shortRam = snes9x;
+    shortRam.replace(68503 - 7, 6, "131071");
+    QTest::newRow("Snes9x RAM block one byte short") << shortRam.left(shortRam.size() - 1)
+        << snes9xBut + "its RAM block is 131,071 bytes long, not 131,072";
+    QTest::newRow("Snes9x cut inside RAM") << snes9x.left(100000)
+        << snes9xBut + "its block \"RAM\" of 131,072 bytes runs past the end of the state";
+    QTest::newRow("Snes9x unknown version") << QByteArray(snes9x).replace(9, 4, "0013")
+        << snes9xBut + "of version 13, which this editor does not know (it knows 1 to 12)";
+    QByteArray damagedBlock = snes9x;
+    damagedBlock[14 + 5] = 'x';
+    QTest::newRow("Snes9x damaged block header") << damagedBlock << snes9xBut + "the header of a block at byte 14 is damaged";
+    QTest::newRow("Snes9x without RAM") << snes9x.left(68503 - 11)
+        << snes9xBut + "it holds no RAM block";
+
+    QTest::newRow("bsnes unknown serializer version") << QByteArray(bsnes).replace(4, 4, fixture::le32Bytes(28))
+        << bsnesBut + "of serializer version 28, which this editor does not know (it knows 27)";
+    QTest::newRow("bsnes unknown profile") << QByteArray(bsnes).replace(584, 8, "Fastest\0")
+        << bsnesBut + "its emulation profile is none this editor knows (Performance, Balanced, Accuracy)";
+    const QString uncertain = bsnesBut + "its size (%1 bytes) leaves no certain size for the cartridge RAM, so where "
+                                         "the game's memory lies is unknown";
+    QTest::newRow("bsnes cartridge RAM of 100 bytes") << bsnes + QByteArray(100, '\0') << uncertain.arg("321,041");
+    QTest::newRow("bsnes shorter than its profile") << bsnes.left(300000) << uncertain.arg("300,000");
+
+    QTest::newRow("RetroArch unknown version") << QByteArray(fixture::rastate(snes9x)).replace(7, 1, "\x02")
+        << rastateBut + "of version 2, which this editor does not know (it knows 1)";
+    QTest::newRow("RetroArch MEM past the end") << fixture::rastate(snes9x).left(snes9x.size())
+        << rastateBut + QStringLiteral("its block \"MEM\" of %1 bytes runs past the end of the state").arg(QLocale(QLocale::English).toString(snes9x.size()));
+    QTest::newRow("RetroArch unknown core") << fixture::rastate(fixture::randomBytes(300000, 8))
+        << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x and bsnes-mercury)";
+    QTest::newRow("RetroArch without MEM") << QByteArray("RASTATE\x01", 8) + fixture::rastateBlock("ACHV", "12345") + fixture::rastateBlock("END ", {})
+        << rastateBut + "it holds no core state (no \"MEM\" block)";
+
+    QTest::newRow("RZIP cut short") << rzip.left(rzip.size() - 10)
+        << rzipBut + "chunk 4 of 4 runs past the end of the file; the file is cut short";
+    QByteArray damaged = rzip;
+    for (int i = 1000; i < 1100; ++i)
+        damaged[i] = char(damaged[i] ^ 0x55);
+    QTest::newRow("RZIP chunk damaged") << damaged << rzipBut + "chunk 1 of 4 is damaged";
+    QTest::newRow("RZIP unknown version") << QByteArray(rzip).replace(6, 1, "\x02")
+        << rzipBut + "of version 2, which this editor does not know (it knows 1)";
+    QTest::newRow("RZIP claims 1 GiB") << QByteArray(rzip).replace(12, 8, fixture::le32Bytes(1u << 30) + fixture::le32Bytes(0))
+        << rzipBut + "it says it unpacks to 1,073,741,824 bytes, more than the 16 MiB any save state needs; it is damaged or no save state";
+    QTest::newRow("RZIP of 16-byte chunks") << fixture::rzip(fixture::rastate(snes9x), 16)
+        << rzipBut + "its chunk size of 16 bytes is outside what this editor takes (1 KiB to 16 MiB)";
+    QTest::newRow("RZIP holding an unknown core") << fixture::rzip(fixture::randomBytes(1000, 9))
+        << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x and bsnes-mercury)";
+
+    const QByteArray gzip = fixture::gzip(snes9x);
+    QTest::newRow("gzip cut short") << gzip.left(gzip.size() - 100) << gzipBut + "its compressed data is damaged or cut short";
+    QByteArray badCrc = gzip;
+    badCrc[badCrc.size() - 8] = char(badCrc[badCrc.size() - 8] ^ 1);
+    QTest::newRow("gzip checksum wrong") << badCrc << gzipBut + "its data does not match its checksum; it is damaged";
+    QTest::newRow("gzip bomb") << fixture::gzip(QByteArray(17 * 1024 * 1024, '\0'))
+        << gzipBut + "it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state";
+    QTest::newRow("gzip of something else") << fixture::gzip(bsnes) << gzipBut + "it holds no Snes9x save state";
+}
+
+void TestSaveStateFormats::refusesBadInput()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("slot.state"), file);
+
+    QCOMPARE(readFields(path).error, QStringLiteral("Could not load %1: %2.").arg(quoted(path), problem));
+    FieldValues values{};
+    values.fill(0xA5A5A5A5u);
+    QCOMPARE(writeFields(path, values), QStringLiteral("Could not save %1: %2.").arg(quoted(path), problem));
+    QVERIFY2(fixture::readFile(path) == file, "a refused save changed the file");
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("slot.state")});
+}
+
+QTEST_GUILESS_MAIN(TestSaveStateFormats)
+#include "test_save_state_formats.moc"

@@ -1,0 +1,74 @@
+// The window is the same for every format: a Snes9x, bsnes-mercury or
+// RetroArch save state, compressed or not, loads into the boxes and saves
+// back through the window's own commands, with the file compared byte for
+// byte, and a bad one is refused in the message frame of every load.
+
+#include "savestate/field_map.h"
+#include "tests/support/format_fixture.h"
+#include "tests/support/save_state_fixture.h"
+#include "tests/support/window_test.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QtTest>
+
+class TestOtherFormats final : public WindowTest {
+    Q_OBJECT
+
+private slots:
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
+
+    void editedAndSaved_data();
+    void editedAndSaved();
+    void damagedFileIsRefused();
+
+private:
+    QLineEdit *box(const char *name) const { return element<QLineEdit>(QLatin1String(name)); }
+};
+
+void TestOtherFormats::editedAndSaved_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"retroarch rzip, snes9x", "retroarch rzip, bsnes", "snes9x gzip", "bsnes balanced, 8 KiB cartridge RAM",
+                             "retroarch plain, snes9x"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestOtherFormats::editedAndSaved()
+{
+    QFETCH(QString, kind);
+    QByteArray wram = fixture::validWram(21);
+    const savestate::Field &money = savestate::fieldOf(savestate::Owner::txtMoney, 0);
+    const savestate::Field &hp = savestate::fieldOf(savestate::Owner::txtHP, 0);
+    fixture::putLE(wram, money.offset, money.width, 4321);
+    const QString path = writeImage(QStringLiteral("slot.state"), fixture::buildState(kind, wram).file);
+    load(path);
+    QCOMPARE(box("txtMoney")->text(), QStringLiteral("4321"));
+
+    box("txtMoney")->setText(QStringLiteral("1,234,567"));
+    box("txtHP(0)")->setText(QStringLiteral("300"));
+    save();
+    QCOMPARE(dialogs_->messages(), QStringList{QStringLiteral("Saved, Happy Gaming!")});
+
+    fixture::putLE(wram, money.offset, money.width, 1234567);
+    fixture::putLE(wram, hp.offset, hp.width, 300);
+    const QString difference = fixture::firstDifference(fixture::readFile(path), fixture::buildState(kind, wram).file);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestOtherFormats::damagedFileIsRefused()
+{
+    QByteArray file = fixture::buildState(QStringLiteral("retroarch rzip, snes9x"), fixture::validWram(22)).file;
+    file.chop(10);
+    const QString path = writeImage(QStringLiteral("slot.state"), file);
+    load(path);
+    const QString problem = QStringLiteral("it is a RetroArch compressed (RZIP) file, but chunk 4 of 4 runs past the end "
+                                           "of the file; the file is cut short");
+    QCOMPARE(dialogs_->messages(),
+             QStringList{QStringLiteral("Could not load \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)});
+    QCOMPARE(fixture::readFile(path), file);
+}
+
+QTEST_MAIN(TestOtherFormats)
+#include "test_other_formats.moc"
