@@ -19,12 +19,12 @@ QString grouped(qint64 value)
 bool hasBox(Owner owner)
 {
     switch (owner) {
-    case Owner::txtMoney:
+    case Owner::Money:
     case Owner::Experience:
-    case Owner::txtHP:
-    case Owner::txtMP:
-    case Owner::txtStat:
-    case Owner::txtQty:
+    case Owner::HitPoints:
+    case Owner::MagicPoints:
+    case Owner::Stat:
+    case Owner::Quantity:
         return true;
     default:
         return false;
@@ -81,7 +81,7 @@ EntryCheck checkEntry(const Field &field, const QString &text)
 ListCheck checkListText(const Field &field, const QString &text)
 {
     ListCheck check;
-    Q_ASSERT(field.owner == Owner::WeaponCode || field.owner == Owner::ItemCode);
+    Q_ASSERT(field.owner == Owner::Weapon || field.owner == Owner::Item);
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return check;
@@ -95,7 +95,7 @@ ListCheck checkListText(const Field &field, const QString &text)
         }
         return std::nullopt;
     };
-    check.index = field.owner == Owner::WeaponCode ? find(kWeapons) : find(kItems);
+    check.index = field.owner == Owner::Weapon ? find(kWeapons) : find(kItems);
     if (!check.index)
         check.refusal = QStringLiteral("Please choose %1 from the list").arg(boxName(field));
     return check;

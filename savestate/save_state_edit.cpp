@@ -12,12 +12,12 @@ namespace {
 
 bool isList(const Field &field)
 {
-    return field.owner == Owner::WeaponCode || field.owner == Owner::ItemCode;
+    return field.owner == Owner::Weapon || field.owner == Owner::Item;
 }
 
 quint8 codeAt(const Field &field, int listIndex)
 {
-    return field.owner == Owner::WeaponCode ? kWeapons[std::size_t(listIndex)].code
+    return field.owner == Owner::Weapon ? kWeapons[std::size_t(listIndex)].code
                                             : kItems[std::size_t(listIndex)].code;
 }
 
@@ -55,10 +55,10 @@ std::vector<std::size_t> fieldsOf(Owner owner)
 QStringList listEntries(const Field &field)
 {
     QStringList names;
-    if (field.owner == Owner::WeaponCode) {
+    if (field.owner == Owner::Weapon) {
         for (const NamedCode &weapon : kWeapons)
             names << QString::fromLatin1(weapon.name);
-    } else if (field.owner == Owner::ItemCode) {
+    } else if (field.owner == Owner::Item) {
         for (const NamedCode &item : kItems)
             names << QString::fromLatin1(item.name);
     }
@@ -99,7 +99,7 @@ std::optional<QString> SaveStateEdit::loadedText(std::size_t field) const
 std::optional<int> SaveStateEdit::listIndex(std::size_t field) const
 {
     const Field &f = kFields[field];
-    return f.owner == Owner::WeaponCode ? weaponListIndex(values_[field]) : itemListIndex(values_[field]);
+    return f.owner == Owner::Weapon ? weaponListIndex(values_[field]) : itemListIndex(values_[field]);
 }
 
 SaveOutcome SaveStateEdit::save(const Entries &entries)

@@ -71,7 +71,7 @@ MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
         for (int i = 0; i < 12; ++i) {
             const savestate::FlagBox &spell = savestate::kSpellBoxes[std::size_t(i)];
             QCheckBox *box = newCheckBox(frame, indexed(column.boxName, i), spell.caption);
-            bindFlagBox(context_, box, spell, Owner::SpellFlags, column.firstIndex, editing_);
+            bindFlagBox(context_, box, spell, Owner::Spells, column.firstIndex, editing_);
             // Four spells under each of the three captions.
             place(box, 120, 360 + 240 * i + 240 * (i / 4), 975, 255);
             focusOrder << box;
@@ -97,13 +97,13 @@ void MagicPage::SSTab1_Click()
     editing_ = context_.dialogs.askYesNo(QString::fromLatin1(texts::kMagicPrompt),
                                          QString::fromLatin1(texts::kPromptTitle));
     if (editing_)
-        context_.edit.fill(Owner::SpellFlags, 0);
+        context_.edit.fill(Owner::Spells, 0);
 }
 
 void MagicPage::cmdMagic_Click(int firstIndex)
 {
     grant(context_, [this, firstIndex] {
         for (int i = firstIndex; i < firstIndex + 2; ++i)
-            context_.edit.setStored(savestate::fieldIndexOf(Owner::SpellFlags, i), 0xFF);
+            context_.edit.setStored(savestate::fieldIndexOf(Owner::Spells, i), 0xFF);
     });
 }

@@ -95,12 +95,12 @@ EditorState frmThalorim::state() const
 {
     EditorState state;
     state.SaveStatePath = edit_.path();
-    state.WeaponCode = bytesOf<2>(edit_, Owner::WeaponCode);
-    state.ItemCode = bytesOf<4>(edit_, Owner::ItemCode);
-    state.SpecialItemFlags = bytesOf<2>(edit_, Owner::SpecialItemFlags);
-    state.SpellFlags = bytesOf<4>(edit_, Owner::SpellFlags);
-    state.WeaponFlags = bytesOf<2>(edit_, Owner::WeaponFlags);
-    state.ArmorFlags = bytesOf<3>(edit_, Owner::ArmorFlags);
+    state.WeaponCode = bytesOf<2>(edit_, Owner::Weapon);
+    state.ItemCode = bytesOf<4>(edit_, Owner::Item);
+    state.SpecialItemFlags = bytesOf<2>(edit_, Owner::SpecialItems);
+    state.SpellFlags = bytesOf<4>(edit_, Owner::Spells);
+    state.WeaponFlags = bytesOf<2>(edit_, Owner::OwnedWeapons);
+    state.ArmorFlags = bytesOf<3>(edit_, Owner::OwnedArmor);
     state.Experience = qint32(edit_.stored(savestate::fieldIndexOf(Owner::Experience, 0)));
     state.SpecialEditActive = specialItems_->editing();
     state.SpellEditActive = magic_->editing();

@@ -41,8 +41,8 @@ SpecialItemsPage::SpecialItemsPage(const PageContext &context, TabControl *tabs)
     for (int i = 0; i < 8; ++i) {
         chkItem[i] = newCheckBox(this, indexed("chkItem", i), savestate::kSpecialItemBoxes0[i].caption);
         chkItem1[i] = newCheckBox(this, indexed("chkItem1", i), savestate::kSpecialItemBoxes1[i].caption);
-        bindFlagBox(context_, chkItem[i], savestate::kSpecialItemBoxes0[i], Owner::SpecialItemFlags, 0, editing_);
-        bindFlagBox(context_, chkItem1[i], savestate::kSpecialItemBoxes1[i], Owner::SpecialItemFlags, 0, editing_);
+        bindFlagBox(context_, chkItem[i], savestate::kSpecialItemBoxes0[i], Owner::SpecialItems, 0, editing_);
+        bindFlagBox(context_, chkItem1[i], savestate::kSpecialItemBoxes1[i], Owner::SpecialItems, 0, editing_);
     }
     QPushButton *cmdSpecial = newButton(this, "cmdSpecial", texts::kAllSpecialItems, texts::kAllSpecialItemsTip);
 
@@ -73,7 +73,7 @@ void SpecialItemsPage::SSTab1_Click()
     editing_ = context_.dialogs.askYesNo(QString::fromLatin1(texts::kSpecialItemsPrompt),
                                          QString::fromLatin1(texts::kPromptTitle));
     if (editing_)
-        context_.edit.fill(Owner::SpecialItemFlags, 0);
+        context_.edit.fill(Owner::SpecialItems, 0);
 }
 
 void SpecialItemsPage::cmdSpecial_Click()
@@ -85,6 +85,6 @@ void SpecialItemsPage::cmdSpecial_Click()
         }
         // Written outright, whatever the edit mode and whichever boxes were
         // checked before: the toggles alone would leave bits out.
-        context_.edit.fill(Owner::SpecialItemFlags, 0xFF);
+        context_.edit.fill(Owner::SpecialItems, 0xFF);
     });
 }

@@ -237,7 +237,7 @@ void TestSaveStateEdit::saveWritesEveryFieldAndNothingElse()
     entries[row("p1 experience")].text = QStringLiteral("777");
     entries[row("p2 weapon")].text = QStringLiteral("Axe");
     edit_.setBit(row("p1 spells 2"), 0x40, true);
-    edit_.fill(Owner::ArmorFlags, 0xFF);
+    edit_.fill(Owner::OwnedArmor, 0xFF);
 
     const SaveOutcome outcome = edit_.save(entries);
     QVERIFY2(outcome.kind == SaveOutcome::Kind::Saved, qPrintable(outcome.message));
