@@ -4,6 +4,8 @@
 // every place a save state is read or written comes from kFields plus the
 // offset at which the file's format keeps WRAM, and nothing else names one.
 
+#include "savestate/refusals.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -58,14 +60,13 @@ inline constexpr qint64 kInt32Min = -2147483648LL;
 inline constexpr qint64 kMaxMoney = 9999999;
 inline constexpr qint64 kMaxExperience = 9999999;
 
-// Saving words its refusal once per group of boxes, as it always has: hit
-// points without digit grouping, the quantities as "items".
-inline constexpr char kMoneyTooHigh[] = "Please set Money to 9,999,999 or below";
-inline constexpr char kExperienceTooHigh[] = "Please set EXP to 9,999,999 or below";
-inline constexpr char kQuantityTooHigh[] = "Please set all items to 99 or below";
-inline constexpr char kHitPointsTooHigh[] = "Please set all HP and Max HP to 65535 or below";
-inline constexpr char kMagicPointsTooHigh[] = "Please set all MP to 99 or below";
-inline constexpr char kStatTooHigh[] = "Please set all stats to 255 or below";
+// Each row names the sentence that refuses its group's values above max.
+using refusals::kExperienceTooHigh;
+using refusals::kHitPointsTooHigh;
+using refusals::kMagicPointsTooHigh;
+using refusals::kMoneyTooHigh;
+using refusals::kQuantityTooHigh;
+using refusals::kStatTooHigh;
 
 // The console's work RAM, as every supported emulator stores it.
 inline constexpr int kWramSize = 128 * 1024;
