@@ -1,5 +1,6 @@
 #include "savestate/save_state_file.h"
 
+#include "savestate/field_codec.h"
 #include "savestate/file_replace.h"
 #include "savestate/save_state_format.h"
 
@@ -225,28 +226,6 @@ QString readZsnesRun(int fd, char *run)
     return {};
 }
 
-FieldValues fieldsAt(const char *bytes, int start)
-{
-    FieldValues values{};
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const Field &f = kFields[i];
-        quint32 value = 0;
-        for (int b = 0; b < f.width; ++b)
-            value |= quint32(quint8(bytes[f.offset - start + b])) << (8 * b);
-        values[i] = value;
-    }
-    return values;
-}
-
-void putFieldsAt(char *bytes, int start, const FieldValues &values)
-{
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const Field &f = kFields[i];
-        for (int b = 0; b < f.width; ++b)
-            bytes[f.offset - start + b] = char((values[i] >> (8 * b)) & 0xFFu);
-    }
-}
-
 // By default a write past the file-size limit kills the process; ignored, it
 // fails with EFBIG and the user is told. Scoped, so the rest of the program
 // keeps the disposition it had.
@@ -356,18 +335,6 @@ QString replaceProblem(const ReplaceFailure &failure, qint64 size)
 }
 
 } // namespace
-
-FieldValues fieldsFromBytes(const QByteArray &bytes, qint64 wramOffset)
-{
-    Q_ASSERT(wramOffset >= 0 && bytes.size() >= wramOffset + kRunStart + kRunLength);
-    return fieldsAt(bytes.constData() + wramOffset, 0);
-}
-
-void putFields(QByteArray &bytes, const FieldValues &values, qint64 wramOffset)
-{
-    Q_ASSERT(wramOffset >= 0 && bytes.size() >= wramOffset + kRunStart + kRunLength);
-    putFieldsAt(bytes.data() + wramOffset, 0, values);
-}
 
 ReadResult readFields(const QString &path)
 {
