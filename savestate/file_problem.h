@@ -33,7 +33,7 @@ struct FileProblem {
         CannotSetUp,         // error: fcntl failed
         InUse,               // another program holds a lock
         CannotLock,          // error
-        TooShort,            // size: the file's; ended, when it is at least as long as a save state
+        TooShort,            // size: the file's size (reading ended early where it is long enough)
         WriteFailed,         // error
         ShortWrite,          // written of size bytes, overSizeLimit
         NoLongerOpen,
