@@ -1,7 +1,7 @@
 #include "app/application_setup.h"
 
 #include "ui/main_window.h"
-#include "ui/program_version.h"
+#include "program_version.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "ui/program_version.h"
+#include "program_version.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

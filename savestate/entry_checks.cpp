@@ -1,6 +1,7 @@
 #include "savestate/entry_checks.h"
 
 #include "savestate/number_entry.h"
+#include "savestate/refusals.h"
 
 #include <QLocale>
 
@@ -19,12 +20,12 @@ QString grouped(qint64 value)
 bool hasBox(Owner owner)
 {
     switch (owner) {
-    case Owner::txtMoney:
+    case Owner::Money:
     case Owner::Experience:
-    case Owner::txtHP:
-    case Owner::txtMP:
-    case Owner::txtStat:
-    case Owner::txtQty:
+    case Owner::HitPoints:
+    case Owner::MagicPoints:
+    case Owner::Stat:
+    case Owner::Quantity:
         return true;
     default:
         return false;
@@ -43,7 +44,7 @@ QString boxToolTip(const Field &field)
 
 QString notANumberMessage(const Field &field)
 {
-    return QStringLiteral("Please enter a number for %1").arg(boxName(field));
+    return QString::fromLatin1(refusals::kNotANumber).arg(boxName(field));
 }
 
 EntryCheck checkEntry(const Field &field, const QString &text)
@@ -67,11 +68,11 @@ EntryCheck checkEntry(const Field &field, const QString &text)
     if (checked > double(field.max)) {
         // A row without a wording of its own still refuses, naming its box.
         check.refusal = field.overBound ? QString::fromLatin1(field.overBound)
-                                        : QStringLiteral("Please set %1 to %2 or below").arg(boxName(field), grouped(field.max));
+                                        : QString::fromLatin1(refusals::kAbove).arg(boxName(field), grouped(field.max));
         return check;
     }
     if (rounded < double(field.min)) {
-        check.refusal = QStringLiteral("Please set %1 to %2 or above").arg(boxName(field), grouped(field.min));
+        check.refusal = QString::fromLatin1(refusals::kBelow).arg(boxName(field), grouped(field.min));
         return check;
     }
     check.value = qint64(rounded);
@@ -81,7 +82,7 @@ EntryCheck checkEntry(const Field &field, const QString &text)
 ListCheck checkListText(const Field &field, const QString &text)
 {
     ListCheck check;
-    Q_ASSERT(field.owner == Owner::WeaponCode || field.owner == Owner::ItemCode);
+    Q_ASSERT(field.owner == Owner::Weapon || field.owner == Owner::Item);
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return check;
@@ -95,9 +96,9 @@ ListCheck checkListText(const Field &field, const QString &text)
         }
         return std::nullopt;
     };
-    check.index = field.owner == Owner::WeaponCode ? find(kWeapons) : find(kItems);
+    check.index = field.owner == Owner::Weapon ? find(kWeapons) : find(kItems);
     if (!check.index)
-        check.refusal = QStringLiteral("Please choose %1 from the list").arg(boxName(field));
+        check.refusal = QString::fromLatin1(refusals::kNotInList).arg(boxName(field));
     return check;
 }
 

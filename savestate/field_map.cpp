@@ -18,6 +18,11 @@ const Field &fieldOf(Owner owner, int index)
     std::abort();
 }
 
+std::size_t fieldIndexOf(Owner owner, int index)
+{
+    return fieldIndex(fieldOf(owner, index));
+}
+
 qint64 shownValue(const Field &field, quint32 stored)
 {
     switch (field.encoding) {

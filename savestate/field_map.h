@@ -4,6 +4,8 @@
 // every place a save state is read or written comes from kFields plus the
 // offset at which the file's format keeps WRAM, and nothing else names one.
 
+#include "savestate/refusals.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -24,21 +26,21 @@ enum class Encoding {
     Attack,     // shown value = stored byte + 20
 };
 
-// Who shows or keeps a field's value in the editor: a box of the window, or a
-// field of the editor state (the array index is Field::index).
+// What a field holds, in the game's terms; Field::index tells the fields of
+// one kind apart (a player's hit points and maximum, the four item slots...).
 enum class Owner {
-    txtMoney,
-    Experience,  // entered through txtExp, which never shows the stored value
-    txtHP,
-    txtMP,
-    txtStat,
-    txtQty,
-    WeaponCode,  // shown through cboWeapon
-    ItemCode,    // shown through cboItem
-    SpecialItemFlags,
-    SpellFlags,
-    WeaponFlags,
-    ArmorFlags,
+    Money,
+    Experience,   // typed in, never shown
+    HitPoints,    // player 1's two, then player 2's
+    MagicPoints,  // white, black, wizard: player 1's, then player 2's
+    Stat,
+    Quantity,     // of an item slot
+    Weapon,       // a code of kWeapons
+    Item,         // a code of kItems
+    SpecialItems,
+    Spells,       // two bytes a player
+    OwnedWeapons,
+    OwnedArmor,
 };
 
 struct Field {
@@ -58,14 +60,13 @@ inline constexpr qint64 kInt32Min = -2147483648LL;
 inline constexpr qint64 kMaxMoney = 9999999;
 inline constexpr qint64 kMaxExperience = 9999999;
 
-// Saving words its refusal once per group of boxes, as it always has: hit
-// points without digit grouping, the quantities as "items".
-inline constexpr char kMoneyTooHigh[] = "Please set Money to 9,999,999 or below";
-inline constexpr char kExperienceTooHigh[] = "Please set EXP to 9,999,999 or below";
-inline constexpr char kQuantityTooHigh[] = "Please set all items to 99 or below";
-inline constexpr char kHitPointsTooHigh[] = "Please set all HP and Max HP to 65535 or below";
-inline constexpr char kMagicPointsTooHigh[] = "Please set all MP to 99 or below";
-inline constexpr char kStatTooHigh[] = "Please set all stats to 255 or below";
+// Each row names the sentence that refuses its group's values above max.
+using refusals::kExperienceTooHigh;
+using refusals::kHitPointsTooHigh;
+using refusals::kMagicPointsTooHigh;
+using refusals::kMoneyTooHigh;
+using refusals::kQuantityTooHigh;
+using refusals::kStatTooHigh;
 
 // The console's work RAM, as every supported emulator stores it.
 inline constexpr int kWramSize = 128 * 1024;
@@ -75,54 +76,61 @@ inline constexpr int kZsnesWramOffset = 3091;
 
 // Keep in offset order.
 inline constexpr std::array<Field, 44> kFields{{
-    {"money", 3716, 4, Encoding::S32, Owner::txtMoney, 0, kInt32Min, kMaxMoney, "Money", kMoneyTooHigh},
-    {"item 1 code", 3742, 1, Encoding::Code, Owner::ItemCode, 0, 0, 0, "Item 1", nullptr},
-    {"item 1 quantity", 3743, 1, Encoding::Byte, Owner::txtQty, 0, 0, 99, "Item 1 Quantity", kQuantityTooHigh},
-    {"item 2 code", 3744, 1, Encoding::Code, Owner::ItemCode, 1, 0, 0, "Item 2", nullptr},
-    {"item 2 quantity", 3745, 1, Encoding::Byte, Owner::txtQty, 1, 0, 99, "Item 2 Quantity", kQuantityTooHigh},
-    {"item 3 code", 3746, 1, Encoding::Code, Owner::ItemCode, 2, 0, 0, "Item 3", nullptr},
-    {"item 3 quantity", 3747, 1, Encoding::Byte, Owner::txtQty, 2, 0, 99, "Item 3 Quantity", kQuantityTooHigh},
-    {"item 4 code", 3748, 1, Encoding::Code, Owner::ItemCode, 3, 0, 0, "Item 4", nullptr},
-    {"item 4 quantity", 3749, 1, Encoding::Byte, Owner::txtQty, 3, 0, 99, "Item 4 Quantity", kQuantityTooHigh},
-    {"special items 1", 3750, 1, Encoding::Flags, Owner::SpecialItemFlags, 0, 0, 0, nullptr, nullptr},
-    {"special items 2", 3751, 1, Encoding::Flags, Owner::SpecialItemFlags, 1, 0, 0, nullptr, nullptr},
+    {"money", 3716, 4, Encoding::S32, Owner::Money, 0, kInt32Min, kMaxMoney, "Money", kMoneyTooHigh},
+    {"item 1 code", 3742, 1, Encoding::Code, Owner::Item, 0, 0, 0, "Item 1", nullptr},
+    {"item 1 quantity", 3743, 1, Encoding::Byte, Owner::Quantity, 0, 0, 99, "Item 1 Quantity", kQuantityTooHigh},
+    {"item 2 code", 3744, 1, Encoding::Code, Owner::Item, 1, 0, 0, "Item 2", nullptr},
+    {"item 2 quantity", 3745, 1, Encoding::Byte, Owner::Quantity, 1, 0, 99, "Item 2 Quantity", kQuantityTooHigh},
+    {"item 3 code", 3746, 1, Encoding::Code, Owner::Item, 2, 0, 0, "Item 3", nullptr},
+    {"item 3 quantity", 3747, 1, Encoding::Byte, Owner::Quantity, 2, 0, 99, "Item 3 Quantity", kQuantityTooHigh},
+    {"item 4 code", 3748, 1, Encoding::Code, Owner::Item, 3, 0, 0, "Item 4", nullptr},
+    {"item 4 quantity", 3749, 1, Encoding::Byte, Owner::Quantity, 3, 0, 99, "Item 4 Quantity", kQuantityTooHigh},
+    {"special items 1", 3750, 1, Encoding::Flags, Owner::SpecialItems, 0, 0, 0, nullptr, nullptr},
+    {"special items 2", 3751, 1, Encoding::Flags, Owner::SpecialItems, 1, 0, 0, nullptr, nullptr},
     {"p1 experience", 4113, 3, Encoding::U24, Owner::Experience, 0, 0, kMaxExperience, "EXP", kExperienceTooHigh},
-    {"p1 hit points", 4116, 2, Encoding::U16, Owner::txtHP, 0, 0, 65535, "Player 1 Hit Points", kHitPointsTooHigh},
-    {"p1 max hit points", 4118, 2, Encoding::U16, Owner::txtHP, 1, 0, 65535, "Player 1 Max Hit Points", kHitPointsTooHigh},
-    {"p1 white mp", 4120, 1, Encoding::Byte, Owner::txtMP, 0, 0, 99, "Player 1 White Magic Points", kMagicPointsTooHigh},
-    {"p1 black mp", 4121, 1, Encoding::Byte, Owner::txtMP, 1, 0, 99, "Player 1 Black Magic Points", kMagicPointsTooHigh},
-    {"p1 wizard mp", 4122, 1, Encoding::Byte, Owner::txtMP, 2, 0, 99, "Player 1 Wizard Magic Points", kMagicPointsTooHigh},
-    {"p1 defense", 4131, 1, Encoding::Byte, Owner::txtStat, 0, 0, 255, "Player 1 Defense", kStatTooHigh},
-    {"p1 speed", 4132, 1, Encoding::Byte, Owner::txtStat, 1, 0, 255, "Player 1 Speed", kStatTooHigh},
-    {"p1 magic", 4133, 1, Encoding::Byte, Owner::txtStat, 2, 0, 255, "Player 1 Magic", kStatTooHigh},
-    {"p1 weapon", 4145, 1, Encoding::Code, Owner::WeaponCode, 0, 0, 0, "Player 1 Weapon", nullptr},
-    {"owned weapons 1", 4146, 1, Encoding::Flags, Owner::WeaponFlags, 0, 0, 0, nullptr, nullptr},
-    {"owned weapons 2", 4147, 1, Encoding::Flags, Owner::WeaponFlags, 1, 0, 0, nullptr, nullptr},
-    {"owned armor 1", 4149, 1, Encoding::Flags, Owner::ArmorFlags, 0, 0, 0, nullptr, nullptr},
-    {"owned armor 2", 4150, 1, Encoding::Flags, Owner::ArmorFlags, 1, 0, 0, nullptr, nullptr},
-    {"owned armor 3", 4151, 1, Encoding::Flags, Owner::ArmorFlags, 2, 0, 0, nullptr, nullptr},
-    {"p1 spells 1", 4152, 1, Encoding::Flags, Owner::SpellFlags, 0, 0, 0, nullptr, nullptr},
-    {"p1 spells 2", 4153, 1, Encoding::Flags, Owner::SpellFlags, 1, 0, 0, nullptr, nullptr},
-    {"p1 accuracy", 4160, 1, Encoding::Byte, Owner::txtStat, 3, 0, 255, "Player 1 Accuracy", kStatTooHigh},
-    {"p1 evade", 4161, 1, Encoding::Byte, Owner::txtStat, 4, 0, 255, "Player 1 Evade", kStatTooHigh},
-    {"p2 hit points", 4244, 2, Encoding::U16, Owner::txtHP, 2, 0, 65535, "Player 2 Hit Points", kHitPointsTooHigh},
-    {"p2 max hit points", 4246, 2, Encoding::U16, Owner::txtHP, 3, 0, 65535, "Player 2 Max Hit Points", kHitPointsTooHigh},
-    {"p2 white mp", 4248, 1, Encoding::Byte, Owner::txtMP, 3, 0, 99, "Player 2 White Magic Points", kMagicPointsTooHigh},
-    {"p2 black mp", 4249, 1, Encoding::Byte, Owner::txtMP, 4, 0, 99, "Player 2 Black Magic Points", kMagicPointsTooHigh},
-    {"p2 wizard mp", 4250, 1, Encoding::Byte, Owner::txtMP, 5, 0, 99, "Player 2 Wizard Magic Points", kMagicPointsTooHigh},
+    {"p1 hit points", 4116, 2, Encoding::U16, Owner::HitPoints, 0, 0, 65535, "Player 1 Hit Points", kHitPointsTooHigh},
+    {"p1 max hit points", 4118, 2, Encoding::U16, Owner::HitPoints, 1, 0, 65535, "Player 1 Max Hit Points", kHitPointsTooHigh},
+    {"p1 white mp", 4120, 1, Encoding::Byte, Owner::MagicPoints, 0, 0, 99, "Player 1 White Magic Points", kMagicPointsTooHigh},
+    {"p1 black mp", 4121, 1, Encoding::Byte, Owner::MagicPoints, 1, 0, 99, "Player 1 Black Magic Points", kMagicPointsTooHigh},
+    {"p1 wizard mp", 4122, 1, Encoding::Byte, Owner::MagicPoints, 2, 0, 99, "Player 1 Wizard Magic Points", kMagicPointsTooHigh},
+    {"p1 defense", 4131, 1, Encoding::Byte, Owner::Stat, 0, 0, 255, "Player 1 Defense", kStatTooHigh},
+    {"p1 speed", 4132, 1, Encoding::Byte, Owner::Stat, 1, 0, 255, "Player 1 Speed", kStatTooHigh},
+    {"p1 magic", 4133, 1, Encoding::Byte, Owner::Stat, 2, 0, 255, "Player 1 Magic", kStatTooHigh},
+    {"p1 weapon", 4145, 1, Encoding::Code, Owner::Weapon, 0, 0, 0, "Player 1 Weapon", nullptr},
+    {"owned weapons 1", 4146, 1, Encoding::Flags, Owner::OwnedWeapons, 0, 0, 0, nullptr, nullptr},
+    {"owned weapons 2", 4147, 1, Encoding::Flags, Owner::OwnedWeapons, 1, 0, 0, nullptr, nullptr},
+    {"owned armor 1", 4149, 1, Encoding::Flags, Owner::OwnedArmor, 0, 0, 0, nullptr, nullptr},
+    {"owned armor 2", 4150, 1, Encoding::Flags, Owner::OwnedArmor, 1, 0, 0, nullptr, nullptr},
+    {"owned armor 3", 4151, 1, Encoding::Flags, Owner::OwnedArmor, 2, 0, 0, nullptr, nullptr},
+    {"p1 spells 1", 4152, 1, Encoding::Flags, Owner::Spells, 0, 0, 0, nullptr, nullptr},
+    {"p1 spells 2", 4153, 1, Encoding::Flags, Owner::Spells, 1, 0, 0, nullptr, nullptr},
+    {"p1 accuracy", 4160, 1, Encoding::Byte, Owner::Stat, 3, 0, 255, "Player 1 Accuracy", kStatTooHigh},
+    {"p1 evade", 4161, 1, Encoding::Byte, Owner::Stat, 4, 0, 255, "Player 1 Evade", kStatTooHigh},
+    {"p2 hit points", 4244, 2, Encoding::U16, Owner::HitPoints, 2, 0, 65535, "Player 2 Hit Points", kHitPointsTooHigh},
+    {"p2 max hit points", 4246, 2, Encoding::U16, Owner::HitPoints, 3, 0, 65535, "Player 2 Max Hit Points", kHitPointsTooHigh},
+    {"p2 white mp", 4248, 1, Encoding::Byte, Owner::MagicPoints, 3, 0, 99, "Player 2 White Magic Points", kMagicPointsTooHigh},
+    {"p2 black mp", 4249, 1, Encoding::Byte, Owner::MagicPoints, 4, 0, 99, "Player 2 Black Magic Points", kMagicPointsTooHigh},
+    {"p2 wizard mp", 4250, 1, Encoding::Byte, Owner::MagicPoints, 5, 0, 99, "Player 2 Wizard Magic Points", kMagicPointsTooHigh},
     // The attack byte cannot hold a shown value below 20: it would wrap to 236..255.
-    {"p2 attack", 4258, 1, Encoding::Attack, Owner::txtStat, 5, 20, 255, "Player 2 Attack", kStatTooHigh},
-    {"p2 defense", 4259, 1, Encoding::Byte, Owner::txtStat, 6, 0, 255, "Player 2 Defense", kStatTooHigh},
-    {"p2 speed", 4260, 1, Encoding::Byte, Owner::txtStat, 7, 0, 255, "Player 2 Speed", kStatTooHigh},
-    {"p2 magic", 4261, 1, Encoding::Byte, Owner::txtStat, 8, 0, 255, "Player 2 Magic", kStatTooHigh},
-    {"p2 weapon", 4273, 1, Encoding::Code, Owner::WeaponCode, 1, 0, 0, "Player 2 Weapon", nullptr},
-    {"p2 spells 1", 4280, 1, Encoding::Flags, Owner::SpellFlags, 2, 0, 0, nullptr, nullptr},
-    {"p2 spells 2", 4281, 1, Encoding::Flags, Owner::SpellFlags, 3, 0, 0, nullptr, nullptr},
-    {"p2 accuracy", 4288, 1, Encoding::Byte, Owner::txtStat, 9, 0, 255, "Player 2 Accuracy", kStatTooHigh},
-    {"p2 evade", 4289, 1, Encoding::Byte, Owner::txtStat, 10, 0, 255, "Player 2 Evade", kStatTooHigh},
+    {"p2 attack", 4258, 1, Encoding::Attack, Owner::Stat, 5, 20, 255, "Player 2 Attack", kStatTooHigh},
+    {"p2 defense", 4259, 1, Encoding::Byte, Owner::Stat, 6, 0, 255, "Player 2 Defense", kStatTooHigh},
+    {"p2 speed", 4260, 1, Encoding::Byte, Owner::Stat, 7, 0, 255, "Player 2 Speed", kStatTooHigh},
+    {"p2 magic", 4261, 1, Encoding::Byte, Owner::Stat, 8, 0, 255, "Player 2 Magic", kStatTooHigh},
+    {"p2 weapon", 4273, 1, Encoding::Code, Owner::Weapon, 1, 0, 0, "Player 2 Weapon", nullptr},
+    {"p2 spells 1", 4280, 1, Encoding::Flags, Owner::Spells, 2, 0, 0, nullptr, nullptr},
+    {"p2 spells 2", 4281, 1, Encoding::Flags, Owner::Spells, 3, 0, 0, nullptr, nullptr},
+    {"p2 accuracy", 4288, 1, Encoding::Byte, Owner::Stat, 9, 0, 255, "Player 2 Accuracy", kStatTooHigh},
+    {"p2 evade", 4289, 1, Encoding::Byte, Owner::Stat, 10, 0, 255, "Player 2 Evade", kStatTooHigh},
 }};
 
 inline constexpr std::size_t kFieldCount = kFields.size();
+
+// Saving takes and checks the entries group by group in this order, each group
+// from its lowest index, and stops at the first refusal.
+inline constexpr std::array<Owner, 8> kEntryOrder{
+    Owner::Weapon, Owner::Item, Owner::Money, Owner::Experience,
+    Owner::Quantity,     Owner::HitPoints,    Owner::MagicPoints,    Owner::Stat,
+};
 
 constexpr int firstFieldOffset()
 {
@@ -152,6 +160,9 @@ inline constexpr int kMinimumFileSize = kZsnesWramOffset + fieldsEnd();
 
 // The one field of an owner and index; every pair that kFields holds exists once.
 const Field &fieldOf(Owner owner, int index);
+// Where a field stands in kFields, the index of its value in FieldValues.
+std::size_t fieldIndexOf(Owner owner, int index);
+inline std::size_t fieldIndex(const Field &field) { return std::size_t(&field - kFields.data()); }
 
 // The raw little-endian value of every field, in kFields order.
 using FieldValues = std::array<quint32, kFieldCount>;

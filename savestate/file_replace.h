@@ -24,7 +24,7 @@ enum class ReplaceRefusal {
 };
 
 // `name` is the file's real path, symbolic links resolved; `st` its status.
-ReplaceRefusal replaceRefusal(const QByteArray &name, const struct stat &st);
+[[nodiscard]] ReplaceRefusal replaceRefusal(const QByteArray &name, const struct stat &st);
 
 struct ReplaceFailure {
     enum Step { None, Create, Write, Owner, Mode, Attribute, Sync, Close, Rename, FolderSync };
@@ -38,6 +38,6 @@ struct ReplaceFailure {
 
 // Puts `bytes` in place of the file `name`, open as `fd` with status `st`.
 // Every failure before the rename removes the temporary file.
-ReplaceFailure replaceFile(int fd, const struct stat &st, const QByteArray &name, const QByteArray &bytes);
+[[nodiscard]] ReplaceFailure replaceFile(int fd, const struct stat &st, const QByteArray &name, const QByteArray &bytes);
 
 } // namespace savestate

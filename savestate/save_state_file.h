@@ -7,6 +7,7 @@
 // itself and renamed into place, keeping owner, group, mode, ACL and extended
 // attributes, and refused where a rename could not keep the file the same.
 
+#include "savestate/field_codec.h"  // fieldsFromBytes and putFields, for the callers that lay images
 #include "savestate/field_map.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ struct ReadResult {
 };
 
 // Reads every field of a complete save state, and no other byte of it.
-ReadResult readFields(const QString &path);
+[[nodiscard]] ReadResult readFields(const QString &path);
 
 // One save into one file: opened once, for reading and writing, and locked
 // against other programs from the open to the end of the write. The file is
@@ -46,11 +47,11 @@ public:
     // compressed file: rewrites it). Returns the message that reports a
     // failure, or an empty string once the new values are on the disk. Call
     // once, and only when refusal() is empty.
-    QString write(const FieldValues &values);
+    [[nodiscard]] QString write(const FieldValues &values);
 
 private:
     void close();
-    QString rewrite(const FieldValues &values);
+    [[nodiscard]] QString rewrite(const FieldValues &values);
 
     QString path_;
     QString refusal_;
@@ -60,15 +61,9 @@ private:
 };
 
 // Whether a save into `path` could go ahead now: the refusal, or an empty string.
-QString checkSaveTarget(const QString &path);
+[[nodiscard]] QString checkSaveTarget(const QString &path);
 
 // Opens, checks and writes in one go; the refusal or failure, or an empty string.
-QString writeFields(const QString &path, const FieldValues &values);
-
-// The fields of an image that holds WRAM from `wramOffset` on (by default a
-// ZSNES save state at least kMinimumFileSize long).
-FieldValues fieldsFromBytes(const QByteArray &bytes, qint64 wramOffset = kZsnesWramOffset);
-// Lays the fields into such an image.
-void putFields(QByteArray &bytes, const FieldValues &values, qint64 wramOffset = kZsnesWramOffset);
+[[nodiscard]] QString writeFields(const QString &path, const FieldValues &values);
 
 } // namespace savestate

@@ -25,6 +25,8 @@ packages=(
   libretro-bsnes-mercury-performance retroarch dbus iproute2
   # the WebAssembly Snes9x comes from the npm registry as a 7z archive
   p7zip-full
+  # the shell scripts' lint, run as a test
+  shellcheck
 )
 # node and npm run the WebAssembly Snes9x; the machines come with Node.js 20,
 # so Debian's are a fallback only (they would clash with an installed one).

@@ -2,7 +2,8 @@
 
 #include "ui/fonts.h"
 #include "ui/labels.h"
-#include "ui/program_version.h"
+#include "ui/messages.h"
+#include "program_version.h"
 #include "ui/twips.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,7 @@ frmAbout::frmAbout(QWidget *mainWindow)
     : mainWindow_(mainWindow)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About the Program"));
+    setWindowTitle(QString::fromLatin1(texts::kAboutTitle));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(fonts::standard());
     setFixedSize(twipsToPixels(4095, logicalDpiX()), twipsToPixels(3300, logicalDpiX()));
@@ -31,17 +32,16 @@ void frmAbout::closeEvent(QCloseEvent *event)
 void frmAbout::createElements()
 {
     QLabel *lblStuff = newLabel(this, "lblStuff",
-                                QStringLiteral("This program is a creation from Brannoc."),
+                                QString::fromLatin1(texts::kCreatedBy),
                                 Qt::AlignLeft, LabelLines::Wrapped);
-    QLabel *Label1 = newLabel(this, "Label1", QStringLiteral("Version ") + QLatin1String(kProgramVersion),
+    QLabel *Label1 = newLabel(this, "Label1", QLatin1String(texts::kVersion) + QLatin1String(kProgramVersion),
                               Qt::AlignLeft, LabelLines::Wrapped);
     QLabel *Label2 = newLabel(this, "Label2",
-                              QStringLiteral("If you have any questions, comments or bugs, e-mail "
-                                             "me at  brannoc@example.org"),
+                              QString::fromLatin1(texts::kContact),
                               Qt::AlignHCenter, LabelLines::Wrapped);
-    QLabel *lblSig = newLabel(this, "lblSig", QStringLiteral("Brannoc"), Qt::AlignHCenter, LabelLines::Wrapped);
+    QLabel *lblSig = newLabel(this, "lblSig", QString::fromLatin1(texts::kSignature), Qt::AlignHCenter, LabelLines::Wrapped);
     lblSig->setFont(fonts::signature());
-    cmdBack = new QPushButton(QStringLiteral("Back"), this);
+    cmdBack = new QPushButton(QString::fromLatin1(texts::kBack), this);
     cmdBack->setObjectName(QStringLiteral("cmdBack"));
     cmdBack->setAutoDefault(false);
 

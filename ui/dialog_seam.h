@@ -6,9 +6,6 @@
 
 #include <optional>
 
-// Shown in the title bar of a box that has no title of its own.
-inline constexpr char kApplicationTitle[] = "Thalorim";
-
 class DialogSeam {
 public:
     enum class Icon { None, Exclamation };

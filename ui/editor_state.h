@@ -1,6 +1,7 @@
 #pragma once
-// The record behind the main window: the chosen save state and the values
-// that no box of the window keeps.
+// What the main window holds beside its boxes: the chosen save state, the
+// values that no box shows, and the prompts' answers. The window builds it
+// from its editing model for whoever asks.
 
 #include <QString>
 #include <QtGlobal>
@@ -15,7 +16,6 @@ struct EditorState {
     std::array<quint8, 4> SpellFlags{};     // player 1 in 0 and 1, player 2 in 2 and 3
     std::array<quint8, 2> WeaponFlags{};
     std::array<quint8, 3> ArmorFlags{};
-    QString Money;                          // the text of txtMoney, taken when saving
     qint32 Experience = 0;
     bool SpecialEditActive = false;
     bool SpellEditActive = false;

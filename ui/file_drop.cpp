@@ -1,11 +1,9 @@
-// A save state dragged from a file manager onto the main window loads as if
-// the user had confirmed it in File > Load.
-
-#include "ui/main_window.h"
+#include "ui/file_drop.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 
 #include <optional>
 
@@ -24,17 +22,18 @@ std::optional<QString> draggedFile(const QMimeData *mime)
 
 } // namespace
 
-void frmThalorim::acceptFileDrops()
+FileDrop::FileDrop(QWidget *window, std::function<void(const QString &path)> load)
+    : QObject(window), load_(std::move(load))
 {
-    setAcceptDrops(true);
+    window->setAcceptDrops(true);
     // Text boxes take drops themselves and would paste the file's address;
     // a file dropped anywhere on the window must load instead.
-    installEventFilter(this);
-    for (QWidget *child : findChildren<QWidget *>())
+    window->installEventFilter(this);
+    for (QWidget *child : window->findChildren<QWidget *>())
         child->installEventFilter(this);
 }
 
-bool frmThalorim::eventFilter(QObject *watched, QEvent *event)
+bool FileDrop::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -51,11 +50,11 @@ bool frmThalorim::eventFilter(QObject *watched, QEvent *event)
         if (!path)
             break;
         drop->acceptProposedAction();
-        loadChosenFile(*path);
+        load_(*path);
         return true;
     }
     default:
         break;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }

@@ -1,21 +1,32 @@
 #include "ui/main_window.h"
 
-#include "savestate/field_map.h"
 #include "ui/about_window.h"
-#include "ui/dialog_seam.h"
+#include "ui/elements.h"
+#include "ui/file_drop.h"
 #include "ui/fonts.h"
+#include "ui/general_page.h"
+#include "ui/items_page.h"
+#include "ui/magic_page.h"
+#include "ui/messages.h"
+#include "ui/page_context.h"
+#include "ui/player_page.h"
 #include "ui/qt_dialogs.h"
+#include "ui/special_items_page.h"
 #include "ui/tab_control.h"
 #include "ui/twips.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+
+using savestate::Owner;
 
 namespace {
 
@@ -35,6 +46,24 @@ void fixClientArea(QMainWindow *window, int width, int height, int left, int top
     window->setGeometry(QRect(client - QPoint(0, window->centralWidget()->y()), window->size()));
 }
 
+QAction *addEntry(QMenu *menu, const char *name, const char *text, const QKeySequence &shortcut = {})
+{
+    QAction *entry = menu->addAction(QString::fromLatin1(text));
+    entry->setObjectName(QLatin1String(name));
+    entry->setShortcut(shortcut);
+    return entry;
+}
+
+// The bytes of one owner's fields, as many as the record keeps.
+template <std::size_t N>
+std::array<quint8, N> bytesOf(const savestate::SaveStateEdit &edit, Owner owner)
+{
+    std::array<quint8, N> bytes{};
+    for (std::size_t i = 0; i < N; ++i)
+        bytes[i] = quint8(edit.stored(savestate::fieldIndexOf(owner, int(i))));
+    return bytes;
+}
+
 } // namespace
 
 frmThalorim::frmThalorim(std::unique_ptr<DialogSeam> dialogs, QWidget *parent)
@@ -44,13 +73,13 @@ frmThalorim::frmThalorim(std::unique_ptr<DialogSeam> dialogs, QWidget *parent)
         dialogs_ = std::make_unique<QtDialogs>(this);
 
     setObjectName(QStringLiteral("frmThalorim"));
-    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    setWindowTitle(QString::fromLatin1(texts::kApplicationTitle));
     setFont(fonts::standard());
 
     createMenus();
     createPages();
     connectHandlers();
-    acceptFileDrops();
+    new FileDrop(this, [this](const QString &path) { loadChosenFile(path); });
     fixClientArea(this, 5610, 5325, 3330, 2610);
 
     Form_Load();
@@ -60,6 +89,22 @@ frmThalorim::~frmThalorim()
 {
     // The About window has no parent, so nothing else would delete it.
     delete about_.data();
+}
+
+EditorState frmThalorim::state() const
+{
+    EditorState state;
+    state.SaveStatePath = edit_.path();
+    state.WeaponCode = bytesOf<2>(edit_, Owner::Weapon);
+    state.ItemCode = bytesOf<4>(edit_, Owner::Item);
+    state.SpecialItemFlags = bytesOf<2>(edit_, Owner::SpecialItems);
+    state.SpellFlags = bytesOf<4>(edit_, Owner::Spells);
+    state.WeaponFlags = bytesOf<2>(edit_, Owner::OwnedWeapons);
+    state.ArmorFlags = bytesOf<3>(edit_, Owner::OwnedArmor);
+    state.Experience = qint32(edit_.stored(savestate::fieldIndexOf(Owner::Experience, 0)));
+    state.SpecialEditActive = specialItems_->editing();
+    state.SpellEditActive = magic_->editing();
+    return state;
 }
 
 frmAbout *frmThalorim::aboutWindow() const
@@ -75,6 +120,51 @@ void frmThalorim::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void frmThalorim::createMenus()
+{
+    // A menu bar inside the window keeps the client area below it on every desktop.
+    menuBar()->setNativeMenuBar(false);
+
+    QMenu *mnuFile = menuBar()->addMenu(QString::fromLatin1(texts::kFileMenu));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileLoad = addEntry(mnuFile, "mnuFileLoad", texts::kLoad, QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuSave = addEntry(mnuFile, "mnuSave", texts::kSave, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
+    mnuExit = addEntry(mnuFile, "mnuExit", texts::kExit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *mnuHelp = menuBar()->addMenu(QString::fromLatin1(texts::kHelpMenu));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAbout = addEntry(mnuHelp, "mnuAbout", texts::kAbout);
+}
+
+void frmThalorim::createPages()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    SSTab1 = new TabControl(client);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setTabRowHeight(twipsToPixels(520, logicalDpiX()));
+    place(SSTab1, 0, 0, 5580, 5295);
+
+    const PageContext context{edit_, *dialogs_, boxes_};
+    SSTab1->addPage(new ::GeneralPage(context, SSTab1), QString::fromLatin1(texts::kGeneralTab));
+    SSTab1->addPage(new PlayerPage(context, 1, SSTab1), QString::fromLatin1(texts::kPlayer1));
+    SSTab1->addPage(new PlayerPage(context, 2, SSTab1), QString::fromLatin1(texts::kPlayer2));
+    SSTab1->addPage(new ::ItemsPage(context, SSTab1), QString::fromLatin1(texts::kItemsTab));
+    specialItems_ = new SpecialItemsPage(context, SSTab1);
+    SSTab1->addPage(specialItems_, QString::fromLatin1(texts::kSpecialItemsTab));
+    magic_ = new ::MagicPage(context, SSTab1);
+    SSTab1->addPage(magic_, QString::fromLatin1(texts::kMagicTab));
+    SSTab1->setCurrentIndex(GeneralTab);
+
+    // Above the tab control, so that it shows and works on every page.
+    cmdSave = newButton(client, "cmdSave", texts::kSaveButton, texts::kSaveTip);
+    place(cmdSave, 4320, 4800, 855, 375);
+    cmdSave->raise();
+}
+
 void frmThalorim::connectHandlers()
 {
     connect(mnuFileLoad, &QAction::triggered, this, &frmThalorim::mnuFileLoad_Click);
@@ -82,49 +172,84 @@ void frmThalorim::connectHandlers()
     connect(cmdSave, &QPushButton::clicked, this, &frmThalorim::cmdSave_Click);
     connect(mnuExit, &QAction::triggered, this, &frmThalorim::mnuExit_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmThalorim::mnuAbout_Click);
-
-    connect(SSTab1, &TabControl::currentChanged, this,
-            [this](int /*current*/, int previous) { SSTab1_Click(previous); });
-
-    // toggled, not clicked: the handlers must also run when code sets a box.
-    for (int i = 0; i < int(chkItem.size()); ++i) {
-        connect(chkItem[i], &QCheckBox::toggled, this, [this, i] { chkItem_Click(i); });
-        connect(chkItem1[i], &QCheckBox::toggled, this, [this, i] { chkItem1_Click(i); });
-    }
-    for (int i = 0; i < int(chkMagic.size()); ++i) {
-        connect(chkMagic[i], &QCheckBox::toggled, this, [this, i] { chkMagic_Click(i); });
-        connect(chkMagic1[i], &QCheckBox::toggled, this, [this, i] { chkMagic1_Click(i); });
-    }
-
-    connect(cmdWeapons, &QPushButton::clicked, this, &frmThalorim::cmdWeapons_Click);
-    connect(cmdArmor, &QPushButton::clicked, this, &frmThalorim::cmdArmor_Click);
-    connect(cmdMagic1, &QPushButton::clicked, this, &frmThalorim::cmdMagic1_Click);
-    connect(cmdMagic2, &QPushButton::clicked, this, &frmThalorim::cmdMagic2_Click);
-    connect(cmdSpecial, &QPushButton::clicked, this, &frmThalorim::cmdSpecial_Click);
 }
 
 void frmThalorim::Form_Load()
 {
     if (!about_)
         about_ = new frmAbout(this);
+}
 
-    for (QComboBox *list : cboWeapon) {
-        for (const savestate::NamedCode &weapon : savestate::kWeapons)
-            list->addItem(QString::fromLatin1(weapon.name));
+void frmThalorim::mnuFileLoad_Click()
+{
+    const std::optional<QString> chosen = dialogs_->chooseFileToOpen();
+    if (!chosen || chosen->isEmpty()) {
+        // Cancelling after a load must not read the file again over unsaved edits.
+        if (!edit_.hasFile())
+            dialogs_->showMessage(QString::fromLatin1(texts::kPleaseLoadFile));
+        return;
     }
-    for (QComboBox *list : cboItem) {
-        for (const savestate::NamedCode &item : savestate::kItems)
-            list->addItem(QString::fromLatin1(item.name));
+    loadChosenFile(*chosen);
+}
+
+void frmThalorim::loadChosenFile(const QString &path)
+{
+    // A file that cannot be loaded leaves the window describing the previous one.
+    if (const QString refusal = edit_.load(path); !refusal.isEmpty()) {
+        dialogs_->showMessage(refusal);
+        return;
     }
-    // An editable list selects its first entry as soon as it has one; the
-    // lists start empty until a save state names their entries.
-    for (QComboBox *list : cboWeapon) {
-        list->setCurrentIndex(-1);
-        list->clearEditText();
+    boxes_.showLoaded(edit_);
+}
+
+void frmThalorim::cmdSave_Click()
+{
+    if (!edit_.hasFile()) {
+        dialogs_->showMessage(QString::fromLatin1(texts::kPleaseLoadFile));
+        return;
     }
-    for (QComboBox *list : cboItem) {
-        list->setCurrentIndex(-1);
-        list->clearEditText();
+    const savestate::SaveOutcome outcome = edit_.save(boxes_.entries());
+    // The list's own matching runs only when it loses the focus; choosing
+    // here gives every way of saving the same outcome.
+    for (const auto &[field, entry] : outcome.chosenEntries)
+        boxes_.choose(field, entry);
+
+    switch (outcome.kind) {
+    case savestate::SaveOutcome::Kind::Saved:
+        dialogs_->showMessage(QString::fromLatin1(texts::kSaved), QString::fromLatin1(texts::kApplicationTitle),
+                              DialogSeam::Icon::Exclamation);
+        break;
+    case savestate::SaveOutcome::Kind::EntryRefused:
+        refuseSave(outcome.message, outcome.field);
+        break;
+    case savestate::SaveOutcome::Kind::FileRefused:
+    case savestate::SaveOutcome::Kind::WriteFailed:
+        dialogs_->showMessage(outcome.message);
+        break;
+    }
+}
+
+void frmThalorim::mnuSave_Click()
+{
+    cmdSave_Click();
+}
+
+void frmThalorim::refuseSave(const QString &message, std::size_t field)
+{
+    dialogs_->showMessage(message);
+
+    // After OK, take the user to the box at fault with its text selected, so
+    // that typing replaces it. Only the pages without a prompt come forward.
+    QWidget *box = boxes_.boxOf(field);
+    for (int page = GeneralTab; box && page <= ItemsTab; ++page) {
+        if (!SSTab1->page(page)->isAncestorOf(box))
+            continue;
+        SSTab1->setCurrentIndex(page);
+        box->setFocus(Qt::OtherFocusReason);
+        auto *list = qobject_cast<QComboBox *>(box);
+        if (QLineEdit *text = list ? list->lineEdit() : qobject_cast<QLineEdit *>(box))
+            text->selectAll();
+        return;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/qt_dialogs.h"
 
 #include "ui/fonts.h"
+#include "ui/messages.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -12,7 +13,7 @@ namespace {
 
 QString titleOrDefault(const QString &title)
 {
-    return title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title;
+    return title.isEmpty() ? QString::fromLatin1(texts::kApplicationTitle) : title;
 }
 
 // A dialog is a window of its own and does not take its parent's font;

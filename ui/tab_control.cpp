@@ -55,9 +55,17 @@ TabControl::TabControl(QWidget *parent)
 
 QWidget *TabControl::addPage(const QString &caption)
 {
-    auto *page = new QWidget(this);
+    return addPage(new QWidget(this), caption);
+}
+
+QWidget *TabControl::addPage(QWidget *page, const QString &caption)
+{
+    page->setParent(this);
     page->setGeometry(rect());
     page->installEventFilter(this);
+    // Elements standing in the row of tabs must stay inside the page's mask.
+    for (QWidget *child : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->installEventFilter(this);
     page->setVisible(false);
     pages_.append(page);
     tabBar_->addTab(caption);

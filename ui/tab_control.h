@@ -17,6 +17,8 @@ public:
     // A new page at the end, captioned on its tab; its children are placed
     // in the control's coordinates.
     QWidget *addPage(const QString &caption);
+    // The same, for a page built beforehand with the control as its parent.
+    QWidget *addPage(QWidget *page, const QString &caption);
     QWidget *page(int index) const;
     int count() const;
 

@@ -45,7 +45,8 @@ until grep -q '^[0-9]\+$' "$work/display" 2>/dev/null; do
   fi
   sleep 0.05
 done
-export DISPLAY=":$(head -n 1 "$work/display")"
+display=$(head -n 1 "$work/display")
+export DISPLAY=":$display"
 # The first client must not race the server's start either.
 until xdotool getmouselocation >/dev/null 2>&1; do
   if ((SECONDS >= deadline)); then
@@ -87,6 +88,30 @@ put 7349 1e                 # player 2 attack, shown as 50
 put 7364 2e                 # player 2 weapon: Ninja Star
 put 7371 81 42              # player 2 spells
 
+# ---------------------------------------------------------------- targets
+# Where the cases click, in twips from the top-left corner of the main
+# window's client area, below its menu bar: a point inside each element, from
+# its place in the window's layout. A page's elements are placed from the tab
+# control's corner, which is the client area's; a check box in a frame from
+# the frame's, added here. The About window's Back counts from that window's
+# corner.
+declare -rA target=(
+  # The six tabs share the 5580 twips of the row equally and are 520 high.
+  [tab_general]="465 260"
+  [tab_player1]="1395 260"
+  [tab_player2]="2325 260"
+  [tab_items]="3255 260"
+  [tab_items2]="4185 260"
+  [tab_magic]="5115 260"
+  [save]="4747 4987"           # cmdSave at 4320,4800, 855 x 375: its centre
+  [money]="3000 3380"          # txtMoney at 2520,3240, 1215 x 285
+  [p1_hit_points]="2000 740"   # txtHP(0) at 1800,600, 1095 x 285
+  [multi_key]="560 2467"       # chkItem(3) at 360,2280: on its box, left of the caption's end
+  [p1_life]="440 847"          # chkMagic(0) at 120,360 in Frame1 at 120,360
+  [p2_aero]="3200 2047"        # chkMagic1(4) at 120,1560 in Frame2 at 2880,360
+  [about_back]="1987 3067"     # cmdBack at 1560,2880, 855 x 375: its centre
+)
+
 # ---------------------------------------------------------------- helpers
 # Client area of the main window below its menu bar, in pixels (96 dpi: 15 twips a pixel).
 readonly client_width=374 client_height=355
@@ -122,20 +147,19 @@ is_visible() { app_windows | grep -qx "$1"; }
 is_gone() { ! is_visible "$1"; }
 only_main_visible() { [ "$(app_windows)" = "$main" ]; }
 
-# Sets $found to a visible window other than the main window named $1 ('' for any).
+# Prints a visible window other than the main window named $1 ('' for any).
 find_other_window() {
   local w
   for w in $(app_windows); do
     [ "$w" != "${main:-}" ] || continue
     if [ -z "$1" ] || [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
-      found=$w
+      echo "$w"
       return 0
     fi
   done
   return 1
 }
-wait_for_window() {  # wait_for_window TITLE DESCRIPTION -> $found
-  found=
+wait_for_window() {  # wait_for_window TITLE DESCRIPTION: prints the window
   poll "no $2 appeared" find_other_window "$1"
 }
 
@@ -145,14 +169,11 @@ start_editor() {
   app_pid=$!
   echo "$app_pid" >"$work/app.pid"
   main=
-  found=
-  poll "the main window did not appear" main_window_shown
-  main=$found
+  main=$(poll "the main window did not appear" main_window_shown) || exit 1
   focus "$main"
-  read -r main_x main_y main_w main_h < <(geometry "$main")
-  client_x=$main_x
-  client_y=$((main_y + main_h - client_height))
-  [ "$main_w" -ge "$client_width" ] || fail "main window is $main_w pixels wide, expected $client_width"
+  local width
+  read -r _ _ width _ < <(geometry "$main")
+  [ "$width" -ge "$client_width" ] || fail "main window is $width pixels wide, expected $client_width"
 }
 
 main_window_shown() {
@@ -161,7 +182,6 @@ main_window_shown() {
 }
 
 stop_editor() {
-  [ -z "${stand_in:-}" ] || kill "$stand_in" 2>/dev/null
   if [ -n "${app_pid:-}" ] && kill -0 "$app_pid" 2>/dev/null; then
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
@@ -183,17 +203,25 @@ keys() { xdo key --clearmodifiers "$@"; }
 click_at() {  # click_at X Y
   xdo mousemove --sync "$1" "$2" click 1 mousemove --sync 1279 1023
 }
-# Clicks a point given in twips from the top-left corner of the main window's client area.
-click_client() { click_at $((client_x + $1 / 15)) $((client_y + $2 / 15)); }
-# The six tabs share the row equally and are 520 twips high.
-click_tab() { click_client $(($1 * 5580 / 6 + 5580 / 12)) 260; }
-click_save() { click_client 4747 4987; }
+# Clicks a target of the table in a window whose top-left corner is at X Y.
+click_from() {  # click_from X Y TARGET
+  local left top
+  [ -n "${target[$3]:-}" ] || fail "no target named $3"
+  read -r left top <<<"${target[$3]}"
+  click_at $(($1 + left / 15)) $(($2 + top / 15))
+}
+# Clicks a target of the main window: its client area ends at the window's bottom.
+click() {  # click TARGET
+  local x y height
+  read -r x y _ height < <(geometry "$main")
+  click_from "$x" $((y + height - client_height)) "$1"
+}
 
 # Opens a menu of the main window by its access key and picks an entry by its own.
 menu() {  # menu MENUKEY ENTRYKEY
   focus "$main"
   keys "alt+$1"
-  wait_for_window '' "menu for Alt+$1"
+  wait_for_window '' "menu for Alt+$1" >/dev/null || exit 1
   keys "$2"
 }
 
@@ -204,32 +232,34 @@ main_answers() {
   only_main_visible || fail "expected only the main window"
   focus "$main"
   keys alt+h
-  wait_for_window '' "Help menu (the main window does not answer)"
-  menu_window=$found
+  menu_window=$(wait_for_window '' "Help menu (the main window does not answer)") || exit 1
   keys Escape
   poll "the Help menu did not close" is_gone "$menu_window"
   only_main_visible || fail "expected only the main window after the Help menu"
 }
 
-# Reads the title and text of a message box: its text is selected and copied
-# to the clipboard, which a stand-in held before, so an old text cannot pass.
-read_box() {  # read_box WINDOW -> $box_title $box_text
-  local x y w marker="stand-in $RANDOM$RANDOM"
-  box_title=$(xdotool getwindowname "$1")
+# Prints the title of a message box on one line, then its text: the text is
+# selected and copied to the clipboard, which a stand-in held before, so an
+# old text cannot pass. Run it in a subshell of its own.
+read_box() {  # read_box WINDOW
+  local x y w title stand_in marker="stand-in $RANDOM$RANDOM"
+  title=$(xdotool getwindowname "$1")
   read -r x y w _ < <(geometry "$1")
   printf '%s' "$marker" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
   stand_in=$!
+  # shellcheck disable=SC2064  # the stand-in of this call, now
+  trap "kill $stand_in 2>/dev/null" EXIT
   poll "the clipboard stand-in did not take the clipboard" clipboard_is "$marker"
   focus "$1"
   # The text's first line lies in the top row of the box.
   click_at $((x + w / 2)) $((y + 17))
   keys ctrl+a ctrl+c
-  poll "the text of box \"$box_title\" was not copied" clipboard_is_not "$marker"
-  box_text=$(xclip -o -selection clipboard)
+  poll "the text of box \"$title\" was not copied" clipboard_is_not "$marker"
+  echo "$title"
+  xclip -o -selection clipboard
   # The stand-in ends once the editor took the clipboard from it.
   poll "the clipboard stand-in did not end" eval "! kill -0 $stand_in 2>/dev/null"
   wait "$stand_in" 2>/dev/null
-  stand_in=
 }
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 clipboard_is_not() { ! clipboard_is "$1"; }
@@ -237,46 +267,51 @@ clipboard_is_not() { ! clipboard_is "$1"; }
 # Waits for the one box the last step should show, checks what it says and
 # answers it with a key.
 expect_box() {  # expect_box TITLE TEXT KEY
-  local box
-  wait_for_window "$1" "box titled \"$1\" saying \"$2\""
-  box=$found
-  read_box "$box"
-  [ "$box_title" = "$1" ] && [ "$box_text" = "$2" ] ||
-    fail "expected box \"$1\": \"$2\"; shown: \"$box_title\": \"$box_text\""
+  local box shown title text
+  box=$(wait_for_window "$1" "box titled \"$1\" saying \"$2\"") || exit 1
+  shown=$(read_box "$box") || exit 1
+  title=${shown%%$'\n'*}
+  text=${shown#*$'\n'}
+  if [ "$title" != "$1" ] || [ "$text" != "$2" ]; then
+    fail "expected box \"$1\": \"$2\"; shown: \"$title\": \"$text\""
+  fi
   focus "$box"
   keys "$3"
   poll "box \"$2\" did not close on $3" is_gone "$box"
 }
 
 # File > Load, then the dialog: types a path into its name box and confirms it with Enter.
+# Prints the dialog, focused.
 open_dialog() {
+  local dialog
   menu f l
-  wait_for_window Open "file dialog"
-  dialog=$found
+  dialog=$(wait_for_window Open "file dialog") || exit 1
   focus "$dialog"
+  echo "$dialog"
 }
 load_by_typing() {  # load_by_typing PATH [wait-for-completion]
-  open_dialog
+  local dialog
+  dialog=$(open_dialog) || exit 1
   xdo type --delay 15 "$1"
   if [ "${2:-}" = wait-for-completion ]; then
-    poll "no completion list under the name box" completion_list_shown
+    poll "no completion list under the name box" completion_list_shown "$dialog"
   fi
   keys Return
   poll "the file dialog did not close on Enter" is_gone "$dialog"
 }
-completion_list_shown() {
+completion_list_shown() {  # completion_list_shown DIALOG
   local w
   for w in $(app_windows); do
-    [ "$w" = "$main" ] || [ "$w" = "$dialog" ] || return 0
+    [ "$w" = "$main" ] || [ "$w" = "$1" ] || return 0
   done
   return 1
 }
 
-type_into() {  # type_into LEFT TOP TEXT: a text box at that place in twips
+type_into() {  # type_into TARGET TEXT: a text box of the target table
   focus "$main"
-  click_client "$1" "$2"
+  click "$1"
   keys ctrl+a
-  xdo type --delay 15 "$3"
+  xdo type --delay 15 "$2"
 }
 
 # File > Exit must end the process with status 0 and leave no window behind.
@@ -315,7 +350,7 @@ case_load_then_save_at_once() {
   start_editor
   load_by_typing "$save" wait-for-completion
   # The very first click after the dialog closed must reach the window.
-  click_save
+  click save
   expect_box Thalorim "$saved" Return
   expect_unchanged "a save straight after loading"
   main_answers
@@ -325,9 +360,9 @@ case_load_then_save_at_once() {
 case_typed_value_changes_only_its_field() {
   start_editor
   load_by_typing "$save"
-  click_tab 1
-  type_into 2000 740 4660      # player 1 hit points
-  click_save
+  click tab_player1
+  type_into p1_hit_points 4660
+  click save
   expect_box Thalorim "$saved" Return
   expect_changes "7207 7208" 7207 3412
   exit_by_menu
@@ -336,8 +371,8 @@ case_typed_value_changes_only_its_field() {
 case_refused_value_shows_one_box() {
   start_editor
   load_by_typing "$save"
-  type_into 3000 3380 10000000  # money, one past its bound
-  click_save
+  type_into money 10000000  # one past its bound
+  click save
   expect_box Thalorim "Please set Money to 9,999,999 or below" Return
   main_answers
   expect_unchanged "a refused save"
@@ -345,21 +380,22 @@ case_refused_value_shows_one_box() {
 }
 
 case_cancel_in_file_dialog() {
+  local dialog
   start_editor
-  open_dialog
+  open_dialog >/dev/null || exit 1
   keys Escape
   expect_box Thalorim "Please load a file" Return
   main_answers
   expect_unchanged "a cancelled load before any file"
 
   load_by_typing "$save"
-  type_into 3000 3380 777       # money, not saved yet
-  open_dialog
+  type_into money 777           # not saved yet
+  dialog=$(open_dialog) || exit 1
   keys Escape
   poll "the file dialog did not close on Escape" is_gone "$dialog"
   main_answers
   # Cancelling did not load the file again over the typed money.
-  click_save
+  click save
   expect_box Thalorim "$saved" Return
   expect_changes "6807 6808 6809" 6807 09030000
   exit_by_menu
@@ -368,16 +404,16 @@ case_cancel_in_file_dialog() {
 case_flag_prompts_from_keyboard() {
   start_editor
   load_by_typing "$save"
-  click_tab 4
+  click tab_items2
   expect_box "Edit Confirmation." \
     "Do you want to edit the Special Items? It will overwrite current items." alt+n
-  click_client 560 2467         # "Multi Key": no edit mode, no byte changes
-  click_tab 5
+  click multi_key              # no edit mode, no byte changes
+  click tab_magic
   expect_box "Edit Confirmation." \
     "Do you want to edit the Magic?  It will overwrite current Magic." Return
-  click_client 440 847          # player 1 "Life"
-  click_client 3200 2047        # player 2 "Aero"
-  click_save
+  click p1_life
+  click p2_aero
+  click save
   expect_box Thalorim "$saved" Return
   expect_changes "7243 7244 7371 7372" 7243 1000 7371 0100
   exit_by_menu
@@ -388,11 +424,10 @@ case_about_and_back() {
   start_editor
   before=$(geometry "$main")
   menu h a
-  wait_for_window "About the Program" "About window"
-  about=$found
+  about=$(wait_for_window "About the Program" "About window") || exit 1
   is_gone "$main" || fail "the main window is still shown beside the About window"
   read -r ax ay _ _ < <(geometry "$about")
-  click_at $((ax + (1560 + 427) / 15)) $((ay + (2880 + 187) / 15))   # Back
+  click_from "$ax" "$ay" about_back
   poll "the main window did not come back after Back" is_visible "$main"
   poll "the About window did not hide after Back" is_gone "$about"
   after=$(geometry "$main")

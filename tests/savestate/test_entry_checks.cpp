@@ -45,59 +45,59 @@ void TestEntryChecks::checksEntry_data()
     const QString huge = QStringLiteral("1") + QString(300, u'0');
 
     // Each upper bound and the first value above it.
-    QTest::newRow("money 9,999,999") << Owner::txtMoney << 0 << "9,999,999" << ok << qint64(9999999);
-    QTest::newRow("money 10,000,000") << Owner::txtMoney << 0 << "10000000" << kMoney << qint64(0);
+    QTest::newRow("money 9,999,999") << Owner::Money << 0 << "9,999,999" << ok << qint64(9999999);
+    QTest::newRow("money 10,000,000") << Owner::Money << 0 << "10000000" << kMoney << qint64(0);
     QTest::newRow("experience 9,999,999") << Owner::Experience << 0 << "9999999" << ok << qint64(9999999);
     QTest::newRow("experience 10,000,000") << Owner::Experience << 0 << "10,000,000" << kExp << qint64(0);
-    QTest::newRow("quantity 99") << Owner::txtQty << 3 << "99" << ok << qint64(99);
-    QTest::newRow("quantity 100") << Owner::txtQty << 3 << "100" << kQty << qint64(0);
-    QTest::newRow("hp 65535") << Owner::txtHP << 0 << "65535" << ok << qint64(65535);
-    QTest::newRow("max hp 65536") << Owner::txtHP << 3 << "65536" << kHP << qint64(0);
-    QTest::newRow("mp 99") << Owner::txtMP << 5 << "99" << ok << qint64(99);
-    QTest::newRow("mp 100") << Owner::txtMP << 0 << "100" << kMP << qint64(0);
-    QTest::newRow("stat 255") << Owner::txtStat << 0 << "255" << ok << qint64(255);
-    QTest::newRow("stat 256") << Owner::txtStat << 10 << "256" << kStats << qint64(0);
-    QTest::newRow("attack 255") << Owner::txtStat << 5 << "255" << ok << qint64(255);
-    QTest::newRow("attack 256") << Owner::txtStat << 5 << "256" << kStats << qint64(0);
+    QTest::newRow("quantity 99") << Owner::Quantity << 3 << "99" << ok << qint64(99);
+    QTest::newRow("quantity 100") << Owner::Quantity << 3 << "100" << kQty << qint64(0);
+    QTest::newRow("hp 65535") << Owner::HitPoints << 0 << "65535" << ok << qint64(65535);
+    QTest::newRow("max hp 65536") << Owner::HitPoints << 3 << "65536" << kHP << qint64(0);
+    QTest::newRow("mp 99") << Owner::MagicPoints << 5 << "99" << ok << qint64(99);
+    QTest::newRow("mp 100") << Owner::MagicPoints << 0 << "100" << kMP << qint64(0);
+    QTest::newRow("stat 255") << Owner::Stat << 0 << "255" << ok << qint64(255);
+    QTest::newRow("stat 256") << Owner::Stat << 10 << "256" << kStats << qint64(0);
+    QTest::newRow("attack 255") << Owner::Stat << 5 << "255" << ok << qint64(255);
+    QTest::newRow("attack 256") << Owner::Stat << 5 << "256" << kStats << qint64(0);
 
     // Experience is rounded before its check, every other box after.
     QTest::newRow("experience 9999999.4") << Owner::Experience << 0 << "9999999.4" << ok << qint64(9999999);
-    QTest::newRow("money 9999999.4") << Owner::txtMoney << 0 << "9999999.4" << kMoney << qint64(0);
+    QTest::newRow("money 9999999.4") << Owner::Money << 0 << "9999999.4" << kMoney << qint64(0);
     QTest::newRow("experience 9999999.5 rounds up") << Owner::Experience << 0 << "9999999.5" << kExp << qint64(0);
     QTest::newRow("experience 9999998.5 rounds down") << Owner::Experience << 0 << "9999998.5" << ok << qint64(9999998);
-    QTest::newRow("quantity 99.4") << Owner::txtQty << 0 << "99.4" << kQty << qint64(0);
+    QTest::newRow("quantity 99.4") << Owner::Quantity << 0 << "99.4" << kQty << qint64(0);
 
     // Values are stored rounded half to even.
-    QTest::newRow("stat 12.5") << Owner::txtStat << 1 << "12.5" << ok << qint64(12);
-    QTest::newRow("stat 13.5") << Owner::txtStat << 1 << "13.5" << ok << qint64(14);
-    QTest::newRow("grouped with blanks") << Owner::txtMoney << 0 << " 1,234,567 " << ok << qint64(1234567);
+    QTest::newRow("stat 12.5") << Owner::Stat << 1 << "12.5" << ok << qint64(12);
+    QTest::newRow("stat 13.5") << Owner::Stat << 1 << "13.5" << ok << qint64(14);
+    QTest::newRow("grouped with blanks") << Owner::Money << 0 << " 1,234,567 " << ok << qint64(1234567);
 
     // Lower bounds.
-    QTest::newRow("money -1") << Owner::txtMoney << 0 << "-1" << ok << qint64(-1);
-    QTest::newRow("money lowest") << Owner::txtMoney << 0 << "-2147483648" << ok << qint64(-2147483648LL);
-    QTest::newRow("money below lowest") << Owner::txtMoney << 0 << "-2147483649"
+    QTest::newRow("money -1") << Owner::Money << 0 << "-1" << ok << qint64(-1);
+    QTest::newRow("money lowest") << Owner::Money << 0 << "-2147483648" << ok << qint64(-2147483648LL);
+    QTest::newRow("money below lowest") << Owner::Money << 0 << "-2147483649"
                                         << "Please set Money to -2,147,483,648 or above" << qint64(0);
-    QTest::newRow("money far below") << Owner::txtMoney << 0 << QString(QStringLiteral("-") + huge)
+    QTest::newRow("money far below") << Owner::Money << 0 << QString(QStringLiteral("-") + huge)
                                      << "Please set Money to -2,147,483,648 or above" << qint64(0);
     QTest::newRow("experience -1") << Owner::Experience << 0 << "-1" << "Please set EXP to 0 or above" << qint64(0);
-    QTest::newRow("hp -0.4 rounds to 0") << Owner::txtHP << 2 << "-0.4" << ok << qint64(0);
-    QTest::newRow("hp -0.5 rounds to 0") << Owner::txtHP << 2 << "-0.5" << ok << qint64(0);
-    QTest::newRow("hp -0.6 rounds to -1") << Owner::txtHP << 2 << "-0.6" << "Please set Player 2 Hit Points to 0 or above" << qint64(0);
-    QTest::newRow("quantity -3") << Owner::txtQty << 1 << "-3" << "Please set Item 2 Quantity to 0 or above" << qint64(0);
-    QTest::newRow("attack 20") << Owner::txtStat << 5 << "20" << ok << qint64(20);
-    QTest::newRow("attack 19") << Owner::txtStat << 5 << "19" << "Please set Player 2 Attack to 20 or above" << qint64(0);
-    QTest::newRow("attack 19.5 rounds to 20") << Owner::txtStat << 5 << "19.5" << ok << qint64(20);
-    QTest::newRow("attack 19.4 rounds to 19") << Owner::txtStat << 5 << "19.4" << "Please set Player 2 Attack to 20 or above" << qint64(0);
+    QTest::newRow("hp -0.4 rounds to 0") << Owner::HitPoints << 2 << "-0.4" << ok << qint64(0);
+    QTest::newRow("hp -0.5 rounds to 0") << Owner::HitPoints << 2 << "-0.5" << ok << qint64(0);
+    QTest::newRow("hp -0.6 rounds to -1") << Owner::HitPoints << 2 << "-0.6" << "Please set Player 2 Hit Points to 0 or above" << qint64(0);
+    QTest::newRow("quantity -3") << Owner::Quantity << 1 << "-3" << "Please set Item 2 Quantity to 0 or above" << qint64(0);
+    QTest::newRow("attack 20") << Owner::Stat << 5 << "20" << ok << qint64(20);
+    QTest::newRow("attack 19") << Owner::Stat << 5 << "19" << "Please set Player 2 Attack to 20 or above" << qint64(0);
+    QTest::newRow("attack 19.5 rounds to 20") << Owner::Stat << 5 << "19.5" << ok << qint64(20);
+    QTest::newRow("attack 19.4 rounds to 19") << Owner::Stat << 5 << "19.4" << "Please set Player 2 Attack to 20 or above" << qint64(0);
 
     // Beyond 64 bits.
-    QTest::newRow("money 10^300") << Owner::txtMoney << 0 << huge << kMoney << qint64(0);
+    QTest::newRow("money 10^300") << Owner::Money << 0 << huge << kMoney << qint64(0);
     QTest::newRow("experience 10^300") << Owner::Experience << 0 << huge << kExp << qint64(0);
 
     // Not numbers.
-    QTest::newRow("empty money") << Owner::txtMoney << 0 << "" << "Please enter a number for Money" << qint64(0);
-    QTest::newRow("letters in a stat") << Owner::txtStat << 7 << "abc" << "Please enter a number for Player 2 Speed" << qint64(0);
+    QTest::newRow("empty money") << Owner::Money << 0 << "" << "Please enter a number for Money" << qint64(0);
+    QTest::newRow("letters in a stat") << Owner::Stat << 7 << "abc" << "Please enter a number for Player 2 Speed" << qint64(0);
     QTest::newRow("exponent as experience") << Owner::Experience << 0 << "1e5" << "Please enter a number for EXP" << qint64(0);
-    QTest::newRow("bad grouping in mp") << Owner::txtMP << 4 << "1,00" << "Please enter a number for Player 2 Black Magic Points" << qint64(0);
+    QTest::newRow("bad grouping in mp") << Owner::MagicPoints << 4 << "1,00" << "Please enter a number for Player 2 Black Magic Points" << qint64(0);
 }
 
 void TestEntryChecks::checksEntry()
@@ -120,32 +120,32 @@ void TestEntryChecks::namesEveryBox_data()
     QTest::addColumn<Owner>("owner");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
-    QTest::newRow("money") << Owner::txtMoney << 0 << "Money";
+    QTest::newRow("money") << Owner::Money << 0 << "Money";
     QTest::newRow("experience") << Owner::Experience << 0 << "EXP";
 
     const char *hp[] = {"Player 1 Hit Points", "Player 1 Max Hit Points", "Player 2 Hit Points", "Player 2 Max Hit Points"};
     for (int i = 0; i < 4; ++i)
-        QTest::addRow("hp %d", i) << Owner::txtHP << i << QString::fromLatin1(hp[i]);
+        QTest::addRow("hp %d", i) << Owner::HitPoints << i << QString::fromLatin1(hp[i]);
 
     const char *mp[] = {"Player 1 White Magic Points", "Player 1 Black Magic Points", "Player 1 Wizard Magic Points",
                         "Player 2 White Magic Points", "Player 2 Black Magic Points", "Player 2 Wizard Magic Points"};
     for (int i = 0; i < 6; ++i)
-        QTest::addRow("mp %d", i) << Owner::txtMP << i << QString::fromLatin1(mp[i]);
+        QTest::addRow("mp %d", i) << Owner::MagicPoints << i << QString::fromLatin1(mp[i]);
 
     const char *stats[] = {"Player 1 Defense", "Player 1 Speed",   "Player 1 Magic",   "Player 1 Accuracy",
                            "Player 1 Evade",   "Player 2 Attack",  "Player 2 Defense", "Player 2 Speed",
                            "Player 2 Magic",   "Player 2 Accuracy", "Player 2 Evade"};
     for (int i = 0; i < 11; ++i)
-        QTest::addRow("stat %d", i) << Owner::txtStat << i << QString::fromLatin1(stats[i]);
+        QTest::addRow("stat %d", i) << Owner::Stat << i << QString::fromLatin1(stats[i]);
 
     for (int i = 0; i < 4; ++i)
-        QTest::addRow("quantity %d", i) << Owner::txtQty << i << QStringLiteral("Item %1 Quantity").arg(i + 1);
+        QTest::addRow("quantity %d", i) << Owner::Quantity << i << QStringLiteral("Item %1 Quantity").arg(i + 1);
 
     // The lists are named for the messages that ask the user to pick from them.
-    QTest::newRow("weapon 0") << Owner::WeaponCode << 0 << "Player 1 Weapon";
-    QTest::newRow("weapon 1") << Owner::WeaponCode << 1 << "Player 2 Weapon";
+    QTest::newRow("weapon 0") << Owner::Weapon << 0 << "Player 1 Weapon";
+    QTest::newRow("weapon 1") << Owner::Weapon << 1 << "Player 2 Weapon";
     for (int i = 0; i < 4; ++i)
-        QTest::addRow("item %d", i) << Owner::ItemCode << i << QStringLiteral("Item %1").arg(i + 1);
+        QTest::addRow("item %d", i) << Owner::Item << i << QStringLiteral("Item %1").arg(i + 1);
 }
 
 void TestEntryChecks::namesEveryBox()
@@ -168,22 +168,22 @@ void TestEntryChecks::checksListText_data()
     const QString weapon2 = QStringLiteral("Please choose Player 2 Weapon from the list");
     const QString item4 = QStringLiteral("Please choose Item 4 from the list");
 
-    QTest::newRow("first weapon") << Owner::WeaponCode << 1 << "Steel Sword" << 0 << ok;
-    QTest::newRow("last weapon") << Owner::WeaponCode << 1 << "Ninja Star" << 14 << ok;
-    QTest::newRow("weapon in capitals") << Owner::WeaponCode << 1 << "BATTLE AXE" << 4 << ok;
-    QTest::newRow("weapon in blanks") << Owner::WeaponCode << 1 << "\t axe  " << 3 << ok;
-    QTest::newRow("weapon, inner blank doubled") << Owner::WeaponCode << 1 << "Battle  Axe" << -1 << weapon2;
-    QTest::newRow("part of a weapon") << Owner::WeaponCode << 1 << "Battle" << -1 << weapon2;
-    QTest::newRow("item name in a weapon list") << Owner::WeaponCode << 1 << "Cure" << -1 << weapon2;
-    QTest::newRow("empty weapon") << Owner::WeaponCode << 1 << "" << -1 << ok;
-    QTest::newRow("blank weapon") << Owner::WeaponCode << 1 << "  " << -1 << ok;
-    QTest::newRow("first item") << Owner::ItemCode << 3 << "Cure" << 0 << ok;
-    QTest::newRow("last item") << Owner::ItemCode << 3 << "Refresher" << 3 << ok;
-    QTest::newRow("item with trailing blank") << Owner::ItemCode << 3 << "Heal " << 1 << ok;
-    QTest::newRow("item in lower case") << Owner::ItemCode << 3 << "heal" << 1 << ok;
-    QTest::newRow("weapon name in an item list") << Owner::ItemCode << 3 << "Axe" << -1 << item4;
-    QTest::newRow("unknown item") << Owner::ItemCode << 3 << "Potion" << -1 << item4;
-    QTest::newRow("empty item") << Owner::ItemCode << 3 << "" << -1 << ok;
+    QTest::newRow("first weapon") << Owner::Weapon << 1 << "Steel Sword" << 0 << ok;
+    QTest::newRow("last weapon") << Owner::Weapon << 1 << "Ninja Star" << 14 << ok;
+    QTest::newRow("weapon in capitals") << Owner::Weapon << 1 << "BATTLE AXE" << 4 << ok;
+    QTest::newRow("weapon in blanks") << Owner::Weapon << 1 << "\t axe  " << 3 << ok;
+    QTest::newRow("weapon, inner blank doubled") << Owner::Weapon << 1 << "Battle  Axe" << -1 << weapon2;
+    QTest::newRow("part of a weapon") << Owner::Weapon << 1 << "Battle" << -1 << weapon2;
+    QTest::newRow("item name in a weapon list") << Owner::Weapon << 1 << "Cure" << -1 << weapon2;
+    QTest::newRow("empty weapon") << Owner::Weapon << 1 << "" << -1 << ok;
+    QTest::newRow("blank weapon") << Owner::Weapon << 1 << "  " << -1 << ok;
+    QTest::newRow("first item") << Owner::Item << 3 << "Cure" << 0 << ok;
+    QTest::newRow("last item") << Owner::Item << 3 << "Refresher" << 3 << ok;
+    QTest::newRow("item with trailing blank") << Owner::Item << 3 << "Heal " << 1 << ok;
+    QTest::newRow("item in lower case") << Owner::Item << 3 << "heal" << 1 << ok;
+    QTest::newRow("weapon name in an item list") << Owner::Item << 3 << "Axe" << -1 << item4;
+    QTest::newRow("unknown item") << Owner::Item << 3 << "Potion" << -1 << item4;
+    QTest::newRow("empty item") << Owner::Item << 3 << "" << -1 << ok;
 }
 
 void TestEntryChecks::checksListText()
@@ -205,7 +205,7 @@ void TestEntryChecks::everyBoxAndListHasItsOwnName()
 {
     QSet<QString> names;
     for (const Field &f : kFields) {
-        const bool shown = hasBox(f.owner) || f.owner == Owner::WeaponCode || f.owner == Owner::ItemCode;
+        const bool shown = hasBox(f.owner) || f.owner == Owner::Weapon || f.owner == Owner::Item;
         if (!shown)
             continue;
         QVERIFY2(f.boxName && *f.boxName, qPrintable(QStringLiteral("%1 has no display name").arg(f.name)));
@@ -216,7 +216,7 @@ void TestEntryChecks::everyBoxAndListHasItsOwnName()
 
 void TestEntryChecks::rowWithoutWordingStillRefuses()
 {
-    const Field spare{"spare", 0, 2, Encoding::U16, Owner::txtHP, 0, 0, 1000, "Spare Points", nullptr};
+    const Field spare{"spare", 0, 2, Encoding::U16, Owner::HitPoints, 0, 0, 1000, "Spare Points", nullptr};
     QCOMPARE(checkEntry(spare, QStringLiteral("1000")).refusal, QString());
     QCOMPARE(checkEntry(spare, QStringLiteral("1000.5")).refusal, QStringLiteral("Please set Spare Points to 1,000 or below"));
 }

@@ -40,7 +40,7 @@ void TestFieldMap::tableIsConsistent()
     QCOMPARE(kRunStart, 0x0E84);
     QCOMPARE(kRunStart + kRunLength - 1, 0x10C1);
     QCOMPARE(kRunLength, 574);
-    QCOMPARE(zsnesOffset(fieldOf(Owner::txtMoney, 0)), 6807);
+    QCOMPARE(zsnesOffset(fieldOf(Owner::Money, 0)), 6807);
 
     QSet<QPair<int, int>> seen;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
@@ -71,18 +71,18 @@ void TestFieldMap::ownerIndicesAreDense_data()
 {
     QTest::addColumn<Owner>("owner");
     QTest::addColumn<int>("count");
-    QTest::newRow("money") << Owner::txtMoney << 1;
+    QTest::newRow("money") << Owner::Money << 1;
     QTest::newRow("experience") << Owner::Experience << 1;
-    QTest::newRow("hit points") << Owner::txtHP << 4;
-    QTest::newRow("magic points") << Owner::txtMP << 6;
-    QTest::newRow("stats") << Owner::txtStat << 11;
-    QTest::newRow("quantities") << Owner::txtQty << 4;
-    QTest::newRow("weapon codes") << Owner::WeaponCode << 2;
-    QTest::newRow("item codes") << Owner::ItemCode << 4;
-    QTest::newRow("special items") << Owner::SpecialItemFlags << 2;
-    QTest::newRow("spells") << Owner::SpellFlags << 4;
-    QTest::newRow("owned weapons") << Owner::WeaponFlags << 2;
-    QTest::newRow("owned armor") << Owner::ArmorFlags << 3;
+    QTest::newRow("hit points") << Owner::HitPoints << 4;
+    QTest::newRow("magic points") << Owner::MagicPoints << 6;
+    QTest::newRow("stats") << Owner::Stat << 11;
+    QTest::newRow("quantities") << Owner::Quantity << 4;
+    QTest::newRow("weapon codes") << Owner::Weapon << 2;
+    QTest::newRow("item codes") << Owner::Item << 4;
+    QTest::newRow("special items") << Owner::SpecialItems << 2;
+    QTest::newRow("spells") << Owner::Spells << 4;
+    QTest::newRow("owned weapons") << Owner::OwnedWeapons << 2;
+    QTest::newRow("owned armor") << Owner::OwnedArmor << 3;
 }
 
 void TestFieldMap::ownerIndicesAreDense()
@@ -158,20 +158,20 @@ void TestFieldMap::encodesBothWays_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<quint32>("stored");
     QTest::addColumn<qint64>("shown");
-    QTest::newRow("money -1") << Owner::txtMoney << 0 << 0xFFFFFFFFu << qint64(-1);
-    QTest::newRow("money lowest") << Owner::txtMoney << 0 << 0x80000000u << qint64(-2147483648LL);
-    QTest::newRow("money highest") << Owner::txtMoney << 0 << 0x7FFFFFFFu << qint64(2147483647);
-    QTest::newRow("money 9,999,999") << Owner::txtMoney << 0 << 0x0098967Fu << qint64(9999999);
-    QTest::newRow("hp 65535") << Owner::txtHP << 0 << 0xFFFFu << qint64(65535);
-    QTest::newRow("hp 32768") << Owner::txtHP << 2 << 0x8000u << qint64(32768);
-    QTest::newRow("hp 258") << Owner::txtHP << 1 << 0x0102u << qint64(258);
+    QTest::newRow("money -1") << Owner::Money << 0 << 0xFFFFFFFFu << qint64(-1);
+    QTest::newRow("money lowest") << Owner::Money << 0 << 0x80000000u << qint64(-2147483648LL);
+    QTest::newRow("money highest") << Owner::Money << 0 << 0x7FFFFFFFu << qint64(2147483647);
+    QTest::newRow("money 9,999,999") << Owner::Money << 0 << 0x0098967Fu << qint64(9999999);
+    QTest::newRow("hp 65535") << Owner::HitPoints << 0 << 0xFFFFu << qint64(65535);
+    QTest::newRow("hp 32768") << Owner::HitPoints << 2 << 0x8000u << qint64(32768);
+    QTest::newRow("hp 258") << Owner::HitPoints << 1 << 0x0102u << qint64(258);
     QTest::newRow("experience 9,999,999") << Owner::Experience << 0 << 0x98967Fu << qint64(9999999);
     QTest::newRow("experience 16,777,215") << Owner::Experience << 0 << 0xFFFFFFu << qint64(16777215);
-    QTest::newRow("stat 255") << Owner::txtStat << 10 << 0xFFu << qint64(255);
-    QTest::newRow("attack stored 0") << Owner::txtStat << 5 << 0u << qint64(20);
-    QTest::newRow("attack stored 235") << Owner::txtStat << 5 << 235u << qint64(255);
-    QTest::newRow("attack stored 255") << Owner::txtStat << 5 << 255u << qint64(275);
-    QTest::newRow("item code 19") << Owner::ItemCode << 3 << 19u << qint64(19);
+    QTest::newRow("stat 255") << Owner::Stat << 10 << 0xFFu << qint64(255);
+    QTest::newRow("attack stored 0") << Owner::Stat << 5 << 0u << qint64(20);
+    QTest::newRow("attack stored 235") << Owner::Stat << 5 << 235u << qint64(255);
+    QTest::newRow("attack stored 255") << Owner::Stat << 5 << 255u << qint64(275);
+    QTest::newRow("item code 19") << Owner::Item << 3 << 19u << qint64(19);
 }
 
 void TestFieldMap::encodesBothWays()
@@ -191,16 +191,16 @@ void TestFieldMap::storesOnlyLowBytes_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<qint64>("shown");
     QTest::addColumn<quint32>("stored");
-    QTest::newRow("attack 20 -> 0") << Owner::txtStat << 5 << qint64(20) << 0u;
-    QTest::newRow("attack 5 wraps to 241") << Owner::txtStat << 5 << qint64(5) << 241u;
-    QTest::newRow("attack 0 wraps to 236") << Owner::txtStat << 5 << qint64(0) << 236u;
-    QTest::newRow("attack 276 wraps to 0") << Owner::txtStat << 5 << qint64(276) << 0u;
-    QTest::newRow("attack -236 wraps to 0") << Owner::txtStat << 5 << qint64(-236) << 0u;
-    QTest::newRow("stat 256 keeps the low byte") << Owner::txtStat << 0 << qint64(256) << 0u;
-    QTest::newRow("hp 65536 keeps the low bytes") << Owner::txtHP << 3 << qint64(65537) << 1u;
+    QTest::newRow("attack 20 -> 0") << Owner::Stat << 5 << qint64(20) << 0u;
+    QTest::newRow("attack 5 wraps to 241") << Owner::Stat << 5 << qint64(5) << 241u;
+    QTest::newRow("attack 0 wraps to 236") << Owner::Stat << 5 << qint64(0) << 236u;
+    QTest::newRow("attack 276 wraps to 0") << Owner::Stat << 5 << qint64(276) << 0u;
+    QTest::newRow("attack -236 wraps to 0") << Owner::Stat << 5 << qint64(-236) << 0u;
+    QTest::newRow("stat 256 keeps the low byte") << Owner::Stat << 0 << qint64(256) << 0u;
+    QTest::newRow("hp 65536 keeps the low bytes") << Owner::HitPoints << 3 << qint64(65537) << 1u;
     QTest::newRow("experience 2^24 keeps three bytes") << Owner::Experience << 0 << qint64(16777217) << 1u;
-    QTest::newRow("money 2^32 keeps four bytes") << Owner::txtMoney << 0 << qint64(4294967298LL) << 2u;
-    QTest::newRow("money -2147483649 wraps") << Owner::txtMoney << 0 << qint64(-2147483649LL) << 0x7FFFFFFFu;
+    QTest::newRow("money 2^32 keeps four bytes") << Owner::Money << 0 << qint64(4294967298LL) << 2u;
+    QTest::newRow("money -2147483649 wraps") << Owner::Money << 0 << qint64(-2147483649LL) << 0x7FFFFFFFu;
 }
 
 void TestFieldMap::storesOnlyLowBytes()

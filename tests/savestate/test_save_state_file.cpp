@@ -103,19 +103,19 @@ void TestSaveStateFile::encodesFieldBytes_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("shown");
-    QTest::newRow("money -1") << Owner::txtMoney << 0 << QByteArray::fromHex("FFFFFFFF") << qint64(-1);
-    QTest::newRow("money 9,999,999") << Owner::txtMoney << 0 << QByteArray::fromHex("7F969800") << qint64(9999999);
-    QTest::newRow("money lowest") << Owner::txtMoney << 0 << QByteArray::fromHex("00000080") << qint64(-2147483648LL);
-    QTest::newRow("hp 65535") << Owner::txtHP << 0 << QByteArray::fromHex("FFFF") << qint64(65535);
-    QTest::newRow("hp 258") << Owner::txtHP << 0 << QByteArray::fromHex("0201") << qint64(258);
-    QTest::newRow("hp 300") << Owner::txtHP << 0 << QByteArray::fromHex("2C01") << qint64(300);
-    QTest::newRow("max hp 32768") << Owner::txtHP << 3 << QByteArray::fromHex("0080") << qint64(32768);
+    QTest::newRow("money -1") << Owner::Money << 0 << QByteArray::fromHex("FFFFFFFF") << qint64(-1);
+    QTest::newRow("money 9,999,999") << Owner::Money << 0 << QByteArray::fromHex("7F969800") << qint64(9999999);
+    QTest::newRow("money lowest") << Owner::Money << 0 << QByteArray::fromHex("00000080") << qint64(-2147483648LL);
+    QTest::newRow("hp 65535") << Owner::HitPoints << 0 << QByteArray::fromHex("FFFF") << qint64(65535);
+    QTest::newRow("hp 258") << Owner::HitPoints << 0 << QByteArray::fromHex("0201") << qint64(258);
+    QTest::newRow("hp 300") << Owner::HitPoints << 0 << QByteArray::fromHex("2C01") << qint64(300);
+    QTest::newRow("max hp 32768") << Owner::HitPoints << 3 << QByteArray::fromHex("0080") << qint64(32768);
     QTest::newRow("experience 9,999,999") << Owner::Experience << 0 << QByteArray::fromHex("7F9698") << qint64(9999999);
     QTest::newRow("experience 5000") << Owner::Experience << 0 << QByteArray::fromHex("881300") << qint64(5000);
-    QTest::newRow("attack 20") << Owner::txtStat << 5 << QByteArray::fromHex("00") << qint64(20);
-    QTest::newRow("attack 255") << Owner::txtStat << 5 << QByteArray::fromHex("EB") << qint64(255);
-    QTest::newRow("attack 275") << Owner::txtStat << 5 << QByteArray::fromHex("FF") << qint64(275);
-    QTest::newRow("last field") << Owner::txtStat << 10 << QByteArray::fromHex("FE") << qint64(254);
+    QTest::newRow("attack 20") << Owner::Stat << 5 << QByteArray::fromHex("00") << qint64(20);
+    QTest::newRow("attack 255") << Owner::Stat << 5 << QByteArray::fromHex("EB") << qint64(255);
+    QTest::newRow("attack 275") << Owner::Stat << 5 << QByteArray::fromHex("FF") << qint64(275);
+    QTest::newRow("last field") << Owner::Stat << 10 << QByteArray::fromHex("FE") << qint64(254);
 }
 
 void TestSaveStateFile::encodesFieldBytes()

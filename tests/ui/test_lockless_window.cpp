@@ -55,7 +55,7 @@ void TestLocklessWindow::loadsAndSavesWithoutLocks()
     QVERIFY2(injected >= 2, qPrintable(QStringLiteral("%1 lock calls failed, expected one for the load and one for the save").arg(injected)));
     QByteArray expected = before;
     for (const savestate::Field &field : savestate::kFields) {
-        if (field.owner == savestate::Owner::txtMoney)
+        if (field.owner == savestate::Owner::Money)
             fixture::putLE(expected, savestate::zsnesOffset(field), field.width, 1234);
     }
     const QString differ = fixture::firstDifference(fixture::readFile(path), expected);

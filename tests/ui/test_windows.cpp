@@ -195,7 +195,6 @@ void TestWindows::startUpKeepsEditorStateAsCreated()
     QCOMPARE(state.SpellFlags, (std::array<quint8, 4>{0, 0, 0, 0}));
     QCOMPARE(state.WeaponFlags, (std::array<quint8, 2>{0, 0}));
     QCOMPARE(state.ArmorFlags, (std::array<quint8, 3>{0, 0, 0}));
-    QCOMPARE(state.Money, QString());
     QCOMPARE(state.Experience, 0);
     QCOMPARE(state.SpecialEditActive, false);
     QCOMPARE(state.SpellEditActive, false);

@@ -1,0 +1,198 @@
+#include "savestate/file_problem.h"
+
+#include "savestate/field_map.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstring>
+
+namespace savestate {
+
+namespace {
+
+QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
+
+QString words(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString tooShort(qint64 size)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    if (size >= kMinimumFileSize) {
+        // The size claimed more than reading found: the file shrank, or the system misreports it.
+        return QStringLiteral("it ends too soon for a save state (at least %1 bytes)")
+            .arg(english.toString(kMinimumFileSize));
+    }
+    return QStringLiteral("it is only %1 %2 long, too short for a save state (at least %3 bytes)")
+        .arg(english.toString(size), size == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
+             english.toString(kMinimumFileSize));
+}
+
+QString cannotRead(int error) { return QStringLiteral("it cannot be read (%1)").arg(words(error)); }
+
+QString writeProblem(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("your disk quota is used up");
+    case EFBIG:
+        return QStringLiteral("the file reaches beyond the file-size limit this program runs under");
+    case EIO:
+        return QStringLiteral("the disk reported an error (%1)").arg(words(error));
+    default:
+        return words(error);
+    }
+}
+
+QString shortWrite(qint64 written, qint64 length, bool overSizeLimit)
+{
+    // The file-size limit cuts writes that cross it short, without an error.
+    if (overSizeLimit)
+        return writeProblem(EFBIG);
+    return QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(length);
+}
+
+// A compressed save state is saved as a new file put in the old one's place.
+QString rewriteNeeds() { return QStringLiteral("a compressed save state is saved as a new file put in its place"); }
+
+QString rewriteRefused(ReplaceRefusal refusal)
+{
+    switch (refusal) {
+    case ReplaceRefusal::HardLinks:
+        return QStringLiteral("it has more than one name (hard links), and %1, which only this name would show; "
+                              "copy it to a file of its own and save that").arg(rewriteNeeds());
+    case ReplaceRefusal::Owner:
+        return QStringLiteral("it belongs to another user or group, and %1, which would belong to you; "
+                              "save it as the file's owner").arg(rewriteNeeds());
+    case ReplaceRefusal::Folder:
+        return QStringLiteral("you may not create files in the folder it is in, and %1; "
+                              "allow new files there, or move the file to a folder of yours").arg(rewriteNeeds());
+    case ReplaceRefusal::StickyFolder:
+        return QStringLiteral("the folder it is in lets only a file's owner replace it, and %1; "
+                              "save it as the file's owner").arg(rewriteNeeds());
+    case ReplaceRefusal::None:
+        break;
+    }
+    return {};
+}
+
+QString replaceFailed(const ReplaceFailure &failure, qint64 size)
+{
+    const QString why = words(failure.error);
+    switch (failure.step) {
+    case ReplaceFailure::Create:
+        if (failure.error == ENOSPC || failure.error == EDQUOT)
+            return writeProblem(failure.error);
+        return QStringLiteral("a new file cannot be created beside it (%1)").arg(why);
+    case ReplaceFailure::Write:
+        return failure.error ? writeProblem(failure.error) : shortWrite(0, size, false);
+    case ReplaceFailure::Owner:
+        return QStringLiteral("the new file cannot be given the file's owner (%1)").arg(why);
+    case ReplaceFailure::Mode:
+        return QStringLiteral("the new file cannot be given the file's permissions (%1)").arg(why);
+    case ReplaceFailure::Attribute:
+        return QStringLiteral("the new file cannot be given the extended attribute %1 (%2)")
+            .arg(QString::fromLocal8Bit(failure.attribute), why);
+    case ReplaceFailure::Sync:
+    case ReplaceFailure::Close:
+        return writeProblem(failure.error);
+    case ReplaceFailure::Rename:
+        return QStringLiteral("the new file cannot be put in its place (%1)").arg(why);
+    case ReplaceFailure::FolderSync:
+        return QStringLiteral("the folder it is in could not be synced to the disk (%1)").arg(why);
+    case ReplaceFailure::None:
+        break;
+    }
+    return why;
+}
+
+QString why(const FileProblem &p, Purpose purpose)
+{
+    using Kind = FileProblem::Kind;
+    const bool saving = purpose == Purpose::Save;
+    switch (p.kind) {
+    case Kind::None:
+        break;
+    case Kind::NameNotText:
+        return QStringLiteral("its name cannot be read (it is not valid UTF-8 text); rename the file and try again");
+    case Kind::Missing:
+        return saving ? QStringLiteral("the file no longer exists") : QStringLiteral("the file does not exist");
+    case Kind::Folder:
+        return QStringLiteral("it is a folder, not a file");
+    case Kind::NotRegular:
+        return QStringLiteral("it is not a regular file");
+    case Kind::FolderClosed:
+        return QStringLiteral("you do not have permission to open the folder it is in");
+    case Kind::ReadDenied:
+        return QStringLiteral("you do not have permission to read it");
+    case Kind::ChangeDenied:
+        return QStringLiteral("you do not have permission to change it");
+    case Kind::ReadOnly:
+        return QStringLiteral("the file is read-only");
+    case Kind::Immutable:
+        return QStringLiteral("the system protects it against changes (it may be marked immutable or append-only)");
+    case Kind::ReadOnlyDisk:
+        return QStringLiteral("the disk or folder it is on is read-only");
+    case Kind::RunningProgram:
+        return QStringLiteral("it is a program that is running");
+    case Kind::CannotOpen:
+        return saving ? QStringLiteral("it cannot be opened for reading and writing (%1)").arg(words(p.error))
+                      : cannotRead(p.error);
+    case Kind::CannotRead:
+        return cannotRead(p.error);
+    case Kind::CannotCheck:
+        return QStringLiteral("its kind and size cannot be checked (%1)").arg(words(p.error));
+    case Kind::CannotSetUp:
+        return QStringLiteral("the system refused to set up the opened file (%1)").arg(words(p.error));
+    case Kind::InUse:
+        return QStringLiteral("another program is using the file; close it there and try again");
+    case Kind::CannotLock:
+        return QStringLiteral("it cannot be locked against other programs (%1)").arg(words(p.error));
+    case Kind::TooShort:
+        return tooShort(p.size);
+    case Kind::WriteFailed:
+        return writeProblem(p.error);
+    case Kind::ShortWrite:
+        return shortWrite(p.written, p.size, p.overSizeLimit);
+    case Kind::NoLongerOpen:
+        return QStringLiteral("the file is no longer open");
+    case Kind::ChangedWhileOpen:
+        return QStringLiteral("it changed while it was open; load it again");
+    case Kind::RewriteRefused:
+        return rewriteRefused(p.refusal);
+    case Kind::ReplaceFailed:
+        return replaceFailed(p.failure, p.size);
+    case Kind::Format:
+        return p.text;
+    }
+    return {};
+}
+
+} // namespace
+
+FileProblem FileProblem::worded(const QString &text)
+{
+    FileProblem problem;
+    if (!text.isEmpty()) {
+        problem.kind = Kind::Format;
+        problem.text = text;
+    }
+    return problem;
+}
+
+QString fileMessage(const QString &path, Purpose purpose, const FileProblem &problem, FileLeft left)
+{
+    QString message = (purpose == Purpose::Save ? QStringLiteral("Could not save %1: %2.")
+                                                : QStringLiteral("Could not load %1: %2."))
+                          .arg(quoted(path), why(problem, purpose));
+    if (left == FileLeft::AsItWas)
+        message += QStringLiteral(" The file was left as it was.");
+    else if (left == FileLeft::MaybeChanged)
+        message += QStringLiteral(" The file may have been changed; load it again to check it.");
+    return message;
+}
+
+} // namespace savestate

@@ -1,0 +1,83 @@
+#pragma once
+// One save state as the editor holds it between a load and a save: the value
+// of every field, the text its box shows, and the checks that stand between
+// the entries and the file. It knows no widget: the window binds each box to
+// a field index and passes on what the user left in it.
+
+#include "savestate/field_map.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace savestate {
+
+// The experience box shows this until the user types a value of their own;
+// saving takes it, as an empty box, for "keep the experience".
+inline constexpr char kEnterAmount[] = "Enter amount";
+
+// What the user left in the box or list of a field.
+struct Entry {
+    QString text;
+    bool cut = false;  // the box reached its length limit, so the text may have lost its end
+};
+// Only the fields with a box or a list are read.
+using Entries = std::array<Entry, kFieldCount>;
+
+struct SaveOutcome {
+    enum class Kind { Saved, FileRefused, EntryRefused, WriteFailed };
+    Kind kind = Kind::Saved;
+    QString message;        // why it did not save; empty when saved
+    std::size_t field = 0;  // the field whose entry was refused
+    // The list entries that typed texts named, in the order taken: the lists
+    // show them from now on, whatever the outcome.
+    std::vector<std::pair<std::size_t, int>> chosenEntries;
+};
+
+class SaveStateEdit final {
+public:
+    // Reads every field of the file, which becomes the one that saves write.
+    // Returns the message that refuses the file, or an empty string; a
+    // refused file changes nothing.
+    [[nodiscard]] QString load(const QString &path);
+    const QString &path() const { return path_; }
+    bool hasFile() const { return !path_.isEmpty(); }
+
+    // The raw value of a field, as read, taken or granted.
+    quint32 stored(std::size_t field) const { return values_[field]; }
+    void setStored(std::size_t field, quint32 value) { values_[field] = value; }
+    // Sets or clears one bit of a flag byte outright.
+    void setBit(std::size_t field, quint8 bit, bool on);
+    // Every field of an owner at once (a grant, or a flag page's fresh start).
+    void fill(Owner owner, quint8 value);
+
+    // The text a load puts into the field's box, or nothing where the box
+    // keeps its own (experience is entered, never shown).
+    std::optional<QString> loadedText(std::size_t field) const;
+    // The list entry of a code field, or nothing for a code outside its table.
+    std::optional<int> listIndex(std::size_t field) const;
+
+    // Takes and checks every entry in kEntryOrder and writes all fields in
+    // one go, or nothing. List choices and a typed experience are taken as
+    // their checks pass, and stay taken when a later one refuses.
+    [[nodiscard]] SaveOutcome save(const Entries &entries);
+
+private:
+    struct Refusal {
+        QString message;
+        std::size_t field;
+    };
+    [[nodiscard]] std::optional<Refusal> takeEntries(const Entries &entries, FieldValues &values,
+                                                     SaveOutcome &outcome);
+
+    QString path_;
+    FieldValues values_{};
+};
+
+// The names a code field's list offers, in list order.
+QStringList listEntries(const Field &field);
+
+} // namespace savestate

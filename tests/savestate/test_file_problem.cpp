@@ -1,0 +1,111 @@
+// The words of every kind of file problem, checked without a disk: the
+// facts the I/O code found go in, the user's message comes out.
+
+#include "savestate/field_map.h"
+#include "savestate/file_problem.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace savestate;
+using Kind = FileProblem::Kind;
+
+Q_DECLARE_METATYPE(savestate::FileProblem)
+Q_DECLARE_METATYPE(savestate::Purpose)
+Q_DECLARE_METATYPE(savestate::FileLeft)
+
+namespace {
+
+FileProblem sized(Kind kind, qint64 size, qint64 written = 0, bool overSizeLimit = false)
+{
+    FileProblem problem = FileProblem::of(kind);
+    problem.size = size;
+    problem.written = written;
+    problem.overSizeLimit = overSizeLimit;
+    return problem;
+}
+
+} // namespace
+
+class TestFileProblem final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wordsEachProblem_data();
+    void wordsEachProblem();
+    void emptyFormatWordsAreNoProblem();
+};
+
+void TestFileProblem::wordsEachProblem_data()
+{
+    QTest::addColumn<FileProblem>("problem");
+    QTest::addColumn<Purpose>("purpose");
+    QTest::addColumn<FileLeft>("left");
+    QTest::addColumn<QString>("message");
+
+    const Purpose load = Purpose::Load;
+    const Purpose save = Purpose::Save;
+    const FileLeft untouched = FileLeft::Untouched;
+    const QString minimum = QLocale(QLocale::English, QLocale::UnitedStates).toString(kMinimumFileSize);
+
+    // One kind, worded by what was being done.
+    QTest::newRow("missing at a load") << FileProblem::of(Kind::Missing) << load << untouched
+                                       << "Could not load \"/s/a.zs1\": the file does not exist.";
+    QTest::newRow("missing at a save") << FileProblem::of(Kind::Missing) << save << untouched
+                                       << "Could not save \"/s/a.zs1\": the file no longer exists.";
+    QTest::newRow("cannot open for a load") << FileProblem::of(Kind::CannotOpen, EIO) << load << untouched
+                                            << "Could not load \"/s/a.zs1\": it cannot be read (" + QString::fromLocal8Bit(std::strerror(EIO)) + ").";
+    QTest::newRow("cannot open for a save")
+        << FileProblem::of(Kind::CannotOpen, EIO) << save << untouched
+        << "Could not save \"/s/a.zs1\": it cannot be opened for reading and writing (" + QString::fromLocal8Bit(std::strerror(EIO)) + ").";
+
+    // Sizes and counts.
+    QTest::newRow("one byte long") << sized(Kind::TooShort, 1) << load << untouched
+                                   << "Could not load \"/s/a.zs1\": it is only 1 byte long, too short for a save state (at least " + minimum + " bytes).";
+    QTest::newRow("grouped size") << sized(Kind::TooShort, 5000) << load << untouched
+                                  << "Could not load \"/s/a.zs1\": it is only 5,000 bytes long, too short for a save state (at least " + minimum + " bytes).";
+    QTest::newRow("long enough, yet ended") << sized(Kind::TooShort, kMinimumFileSize) << load << untouched
+                                            << "Could not load \"/s/a.zs1\": it ends too soon for a save state (at least " + minimum + " bytes).";
+    QTest::newRow("short write") << sized(Kind::ShortWrite, 574, 10) << save << FileLeft::AsItWas
+                                 << "Could not save \"/s/a.zs1\": only 10 of 574 bytes could be written. The file was left as it was.";
+    QTest::newRow("short write at the size limit")
+        << sized(Kind::ShortWrite, 574, 10, true) << save << FileLeft::MaybeChanged
+        << "Could not save \"/s/a.zs1\": the file reaches beyond the file-size limit this program runs under. "
+           "The file may have been changed; load it again to check it.";
+
+    // Errors with words of their own.
+    QTest::newRow("disk full") << FileProblem::of(Kind::WriteFailed, ENOSPC) << save << FileLeft::AsItWas
+                               << "Could not save \"/s/a.zs1\": the disk is full. The file was left as it was.";
+    FileProblem noFolderRoom = FileProblem::of(Kind::ReplaceFailed);
+    noFolderRoom.failure = {ReplaceFailure::Create, EDQUOT, {}};
+    QTest::newRow("no room for the new file") << noFolderRoom << save << FileLeft::AsItWas
+                                              << "Could not save \"/s/a.zs1\": your disk quota is used up. The file was left as it was.";
+    FileProblem linked = FileProblem::of(Kind::RewriteRefused);
+    linked.refusal = ReplaceRefusal::HardLinks;
+    QTest::newRow("hard links") << linked << save << untouched
+                                << "Could not save \"/s/a.zs1\": it has more than one name (hard links), and a compressed "
+                                   "save state is saved as a new file put in its place, which only this name would "
+                                   "show; copy it to a file of its own and save that.";
+    QTest::newRow("a format's own words") << FileProblem::worded("its RZIP chunk 2 is damaged") << load << untouched
+                                          << "Could not load \"/s/a.zs1\": its RZIP chunk 2 is damaged.";
+}
+
+void TestFileProblem::wordsEachProblem()
+{
+    QFETCH(FileProblem, problem);
+    QFETCH(Purpose, purpose);
+    QFETCH(FileLeft, left);
+    QFETCH(QString, message);
+    QCOMPARE(fileMessage(QStringLiteral("/s/a.zs1"), purpose, problem, left), message);
+}
+
+void TestFileProblem::emptyFormatWordsAreNoProblem()
+{
+    QVERIFY(FileProblem::worded(QString()).ok());
+    QVERIFY(!FileProblem::worded(QStringLiteral("x")).ok());
+}
+
+QTEST_GUILESS_MAIN(TestFileProblem)
+#include "test_file_problem.moc"

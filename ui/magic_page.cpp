@@ -1,0 +1,109 @@
+#include "ui/magic_page.h"
+
+#include "savestate/field_map.h"
+#include "savestate/save_state_edit.h"
+#include "ui/dialog_seam.h"
+#include "ui/elements.h"
+#include "ui/labels.h"
+#include "ui/messages.h"
+#include "ui/tab_control.h"
+#include "ui/twips.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <array>
+
+using savestate::Owner;
+
+namespace {
+
+// Both frames hold the same spells in the same places; player 2's spell
+// bytes follow player 1's two.
+struct SpellColumn {
+    const char *frameName;
+    const char *caption;
+    int frameLeft;
+    const char *boxName;
+    const char *whiteName;
+    const char *blackName;
+    const char *wizardName;
+    int firstIndex;
+    const char *button;
+    const char *buttonTip;
+    int buttonLeft;
+};
+
+constexpr std::array<SpellColumn, 2> kColumns{{
+    {"Frame1", texts::kPlayer1, 120, "chkMagic", "lblWhiteMag", "lblBlackMag", "lblWizMag", 0,
+     "cmdMagic1", texts::kAllMagicTip1, 960},
+    {"Frame2", texts::kPlayer2, 2880, "chkMagic1", "lblWhiteMag1", "lblBlackMag1", "lblWizMag1", 2,
+     "cmdMagic2", texts::kAllMagicTip2, 3720},
+}};
+
+} // namespace
+
+MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
+    : QWidget(tabs), context_(context)
+{
+    std::array<QGroupBox *, 2> frames{};
+    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+        frames[c] = new QGroupBox(QString::fromLatin1(kColumns[c].caption), this);
+        frames[c]->setObjectName(QLatin1String(kColumns[c].frameName));
+        // The frames reach into the row of tabs; opaque, they cover the tabs'
+        // lower edge instead of mixing their captions with the tab captions.
+        frames[c]->setAutoFillBackground(true);
+        place(frames[c], kColumns[c].frameLeft, 360, 2535, 4335);
+    }
+
+    QList<QWidget *> focusOrder;
+    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+        const SpellColumn &column = kColumns[c];
+        QGroupBox *frame = frames[c];
+        QLabel *white = newLabel(frame, column.whiteName, QString::fromLatin1(texts::kWhiteMagic));
+        QLabel *black = newLabel(frame, column.blackName, QString::fromLatin1(texts::kBlackMagic));
+        QLabel *wizard = newLabel(frame, column.wizardName, QString::fromLatin1(texts::kWizardMagic));
+        place(white, 840, 120, 975, 255);
+        place(black, 840, 1320, 975, 255);
+        place(wizard, 840, 2520, 1095, 255);
+        for (int i = 0; i < 12; ++i) {
+            const savestate::FlagBox &spell = savestate::kSpellBoxes[std::size_t(i)];
+            QCheckBox *box = newCheckBox(frame, indexed(column.boxName, i), spell.caption);
+            bindFlagBox(context_, box, spell, Owner::Spells, column.firstIndex, editing_);
+            // Four spells under each of the three captions.
+            place(box, 120, 360 + 240 * i + 240 * (i / 4), 975, 255);
+            focusOrder << box;
+        }
+
+        // Built after both frames, so that it stands above them.
+        QPushButton *button = newButton(this, column.button, texts::kAllMagic, column.buttonTip);
+        place(button, column.buttonLeft, 4200, 855, 375);
+        const int firstIndex = column.firstIndex;
+        connect(button, &QPushButton::clicked, this, [this, firstIndex] { cmdMagic_Click(firstIndex); });
+        focusOrder << button;
+    }
+    chainFocus(focusOrder);
+
+    connect(tabs, &TabControl::currentChanged, this, [this, tabs](int current) {
+        if (tabs->page(current) == this)
+            SSTab1_Click();
+    });
+}
+
+void MagicPage::SSTab1_Click()
+{
+    editing_ = context_.dialogs.askYesNo(QString::fromLatin1(texts::kMagicPrompt),
+                                         QString::fromLatin1(texts::kPromptTitle));
+    if (editing_)
+        context_.edit.fill(Owner::Spells, 0);
+}
+
+void MagicPage::cmdMagic_Click(int firstIndex)
+{
+    grant(context_, [this, firstIndex] {
+        for (int i = firstIndex; i < firstIndex + 2; ++i)
+            context_.edit.setStored(savestate::fieldIndexOf(Owner::Spells, i), 0xFF);
+    });
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The "Magic" page: one frame per player with a check box per spell, each
+// owning one bit of that player's two spell bytes, and the buttons that give
+// a player every spell. Going to the page asks whether to edit the spells;
+// only a Yes lets the boxes change bits.
+
+#include "ui/page_context.h"
+
+#include <QWidget>
+
+class TabControl;
+
+class MagicPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    MagicPage(const PageContext &context, TabControl *tabs);
+
+    // Whether the user said Yes on the way to this page.
+    bool editing() const { return editing_; }
+
+private:
+    void SSTab1_Click();
+    // Gives a player every spell: the two spell bytes from firstIndex.
+    void cmdMagic_Click(int firstIndex);
+
+    PageContext context_;
+    bool editing_ = false;
+};
