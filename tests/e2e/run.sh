@@ -6,11 +6,13 @@
 #   EDITOR      the executable (default build/app/thalorim-editor)
 #   E2E_TIMEOUT seconds to wait for any one window or file (default 30)
 #   E2E_CASES   names of the cases to run (default all)
+#   E2E_ROM     the test ROM RetroArch runs (default build/tests/emulators/rom/test_rom.sfc)
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 2
 
 editor=$(realpath "${EDITOR:-build/app/thalorim-editor}")
 timeout_s=${E2E_TIMEOUT:-30}
+rom=${E2E_ROM:-build/tests/emulators/rom/test_rom.sfc}
 bash scripts/install-deps.sh
 [ -x "$editor" ] || { echo "e2e: no executable at $editor; build first" >&2; exit 2; }
 
@@ -106,6 +108,16 @@ declare -rA target=(
   [save]="4747 4987"           # cmdSave at 4320,4800, 855 x 375: its centre
   [money]="3000 3380"          # txtMoney at 2520,3240, 1215 x 285
   [p1_hit_points]="2000 740"   # txtHP(0) at 1800,600, 1095 x 285
+  [p1_white_mp]="2000 2180"    # txtMP(0) to txtMP(2) at 1800,2040 / 2520 / 3000
+  [p1_black_mp]="2000 2660"
+  [p1_wizard_mp]="2000 3140"
+  [p2_white_mp]="2000 1700"    # txtMP(3) to txtMP(5) at 1800,1560 / 2040 / 2520
+  [p2_black_mp]="2000 2180"
+  [p2_wizard_mp]="2000 2660"
+  [quantity_1]="4100 860"      # txtQty(0) to txtQty(3) at 3840,720 / 1200 / 1680 / 2160
+  [quantity_2]="4100 1340"
+  [quantity_3]="4100 1820"
+  [quantity_4]="4100 2300"
   [multi_key]="560 2467"       # chkItem(3) at 360,2280: on its box, left of the caption's end
   [p1_life]="440 847"          # chkMagic(0) at 120,360 in Frame1 at 120,360
   [p2_aero]="3200 2047"        # chkMagic1(4) at 120,1560 in Frame2 at 2880,360
@@ -437,6 +449,50 @@ case_about_and_back() {
   exit_by_menu
 }
 
+# A state RetroArch wrote (RZIP-compressed, as it does by default) is edited
+# through the window, and RetroArch itself loads the result. The test ROM's
+# pattern puts quantities and magic points above their bounds, so those are
+# set too; WRAM then differs from the state as made in those bytes alone.
+case_retroarch_state_loads_in_retroarch() {
+  local driver=tests/emulators/retroarch_driver.sh
+  local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now box at
+  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
+  bash "$driver" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch made no state: $(tail -n 3 "$case_dir/retroarch.log")"
+  bash "$driver" wram "$rom" "$state" "$before" >>"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch did not load its own state: $(tail -n 3 "$case_dir/retroarch.log")"
+  start_editor
+  load_by_typing "$state"
+  type_into money 7654321
+  click tab_player1
+  for box in p1_white_mp p1_black_mp p1_wizard_mp; do type_into "$box" 7; done
+  click tab_player2
+  for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
+  click tab_items
+  for box in quantity_1 quantity_2 quantity_3 quantity_4; do type_into "$box" 9; done
+  click save
+  expect_box Thalorim "$saved" Return
+  exit_by_menu
+  now=$(od -A n -t x1 -N 8 "$state" | tr -d ' \n')
+  [ "$now" = 23525a4950760123 ] || fail "the saved state starts $now, no longer RZIP's #RZIPv\\x01#"
+  bash "$driver" wram "$rom" "$state" "$after" >>"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch did not load the edited state: $(tail -n 3 "$case_dir/retroarch.log")"
+  # WRAM offsets: money 3716, quantities 3743 to 3749, magic points 4120 and 4248.
+  now=$(cmp -l "$before" "$after" | awk '{ printf "%s%d", sep, $1 - 1; sep = " " }')
+  [ "$now" = "3716 3717 3718 3719 3743 3745 3747 3749 4120 4121 4122 4248 4249 4250" ] ||
+    fail "WRAM changed at \"$now\", expected money, the quantities and the magic points only"
+  now=$(od -A n -t x1 -j 3716 -N 4 "$after" | tr -d ' \n')
+  [ "$now" = b1cb7400 ] || fail "money in WRAM is $now, expected b1cb7400 (7654321)"
+  for at in 3743 3745 3747 3749; do
+    now=$(od -A n -t x1 -j "$at" -N 1 "$after" | tr -d ' \n')
+    [ "$now" = 09 ] || fail "quantity at WRAM $at is $now, expected 09"
+  done
+  for at in 4120 4121 4122 4248 4249 4250; do
+    now=$(od -A n -t x1 -j "$at" -N 1 "$after" | tr -d ' \n')
+    [ "$now" = 07 ] || fail "magic points at WRAM $at are $now, expected 07"
+  done
+}
+
 all_cases=(
   load_then_save_at_once
   typed_value_changes_only_its_field
@@ -444,6 +500,7 @@ all_cases=(
   cancel_in_file_dialog
   flag_prompts_from_keyboard
   about_and_back
+  retroarch_state_loads_in_retroarch
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
 
