@@ -228,6 +228,11 @@ FileProblem checkRewrite(int fd, const QString &path, QByteArray &realName)
         return FileProblem::of(Kind::CannotRead, errno);
     realName = resolved;
     std::free(resolved);
+    // The name must still lead to the file that is open and locked: the
+    // rename replaces whatever the name leads to now.
+    struct stat named {};
+    if (::stat(realName.constData(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+        return FileProblem::of(Kind::ChangedWhileOpen);
     FileProblem problem;
     problem.refusal = replaceRefusal(realName, st);
     if (problem.refusal != ReplaceRefusal::None)

@@ -41,6 +41,8 @@ private slots:
     void loadsAndSaves();
     void refusesBadInput_data();
     void refusesBadInput();
+    void keepsAFilePutInItsPlace_data();
+    void keepsAFilePutInItsPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -189,6 +191,34 @@ void TestSaveStateFormats::refusesBadInput()
     values.fill(0xA5A5A5A5u);
     QCOMPARE(writeFields(path, values), QStringLiteral("Could not save %1: %2.").arg(quoted(path), problem));
     QVERIFY2(fixture::readFile(path) == file, "a refused save changed the file");
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("slot.state")});
+}
+
+void TestSaveStateFormats::keepsAFilePutInItsPlace_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("gzip") << QStringLiteral("snes9x gzip");
+    QTest::newRow("rzip") << QStringLiteral("retroarch rzip, bsnes");
+}
+
+// Another program may rename a newer file to the name while a save holds the
+// old one open: the rewrite must not put a copy of the old one over it.
+void TestSaveStateFormats::keepsAFilePutInItsPlace()
+{
+    QFETCH(QString, kind);
+    const fixture::StateImage old = fixture::buildState(kind, fixture::validWram(5));
+    const fixture::StateImage newer = fixture::buildState(kind, fixture::validWram(6));
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("slot.state"), old.file);
+    const QString other = fixture::writeFile(m_dir->path(), QStringLiteral("incoming"), newer.file);
+
+    SaveTarget target(path);
+    QVERIFY2(target.refusal().isEmpty(), qPrintable(target.refusal()));
+    QVERIFY(QFile::rename(other, path) || (QFile::remove(path) && QFile::rename(other, path)));
+
+    const QString error = target.write(fieldsFromBytes(fixture::validWram(7), 0));
+    QCOMPARE(error, QStringLiteral("Could not save %1: it changed while it was open; load it again. "
+                                   "The file was left as it was.").arg(quoted(path)));
+    QVERIFY2(fixture::readFile(path) == newer.file, "the file put in its place was overwritten");
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("slot.state")});
 }
 
