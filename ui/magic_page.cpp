@@ -80,8 +80,7 @@ MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
         // Built after both frames, so that it stands above them.
         QPushButton *button = newButton(this, column.button, texts::kAllMagic, column.buttonTip);
         place(button, column.buttonLeft, 4200, 855, 375);
-        const int firstIndex = column.firstIndex;
-        connect(button, &QPushButton::clicked, this, [this, firstIndex] { cmdMagic_Click(firstIndex); });
+        connect(button, &QPushButton::clicked, this, c == 0 ? &MagicPage::cmdMagic1_Click : &MagicPage::cmdMagic2_Click);
         focusOrder << button;
     }
     chainFocus(focusOrder);
@@ -100,7 +99,17 @@ void MagicPage::SSTab1_Click()
         context_.edit.fill(Owner::Spells, 0);
 }
 
-void MagicPage::cmdMagic_Click(int firstIndex)
+void MagicPage::cmdMagic1_Click()
+{
+    giveAllSpells(kColumns[0].firstIndex);
+}
+
+void MagicPage::cmdMagic2_Click()
+{
+    giveAllSpells(kColumns[1].firstIndex);
+}
+
+void MagicPage::giveAllSpells(int firstIndex)
 {
     grant(context_, [this, firstIndex] {
         for (int i = firstIndex; i < firstIndex + 2; ++i)

@@ -21,8 +21,10 @@ public:
 
 private:
     void SSTab1_Click();
+    void cmdMagic1_Click();
+    void cmdMagic2_Click();
     // Gives a player every spell: the two spell bytes from firstIndex.
-    void cmdMagic_Click(int firstIndex);
+    void giveAllSpells(int firstIndex);
 
     PageContext context_;
     bool editing_ = false;

@@ -194,12 +194,18 @@ void frmThalorim::mnuFileLoad_Click()
 
 void frmThalorim::loadChosenFile(const QString &path)
 {
+    LoadSaveState(path);
+}
+
+bool frmThalorim::LoadSaveState(const QString &path)
+{
     // A file that cannot be loaded leaves the window describing the previous one.
     if (const QString refusal = edit_.load(path); !refusal.isEmpty()) {
         dialogs_->showMessage(refusal);
-        return;
+        return false;
     }
     boxes_.showLoaded(edit_);
+    return true;
 }
 
 void frmThalorim::cmdSave_Click()
@@ -208,6 +214,11 @@ void frmThalorim::cmdSave_Click()
         dialogs_->showMessage(QString::fromLatin1(texts::kPleaseLoadFile));
         return;
     }
+    WriteSaveState();
+}
+
+void frmThalorim::WriteSaveState()
+{
     const savestate::SaveOutcome outcome = edit_.save(boxes_.entries());
     // The list's own matching runs only when it loses the focus; choosing
     // here gives every way of saving the same outcome.

@@ -51,8 +51,12 @@ private:
 
     void Form_Load();
     void mnuFileLoad_Click();
+    // Reads the file's fields into the model and shows them; false where it cannot be loaded.
+    bool LoadSaveState(const QString &path);
     void cmdSave_Click();
     void mnuSave_Click();
+    // Checks every entry and saves them into the loaded file, then says how it went.
+    void WriteSaveState();
     void mnuAbout_Click();
     void mnuExit_Click();
     // Shows why the save was refused, then takes the user to the box at fault.
