@@ -322,6 +322,8 @@ private:
     void addEmulatorRows(bool bsnesOnly);
     bool drive(const QStringList &arguments);
     bool makeState(const QString &state);
+    // Has the row's emulator make `state` of its ROM; that state's WRAM, or empty with error_ set.
+    QByteArray startRow(const EmulatorRow &emulator, const QString &state);
     QByteArray wramOf(const QString &state);
 
     QTemporaryDir dir_;
@@ -403,6 +405,14 @@ QByteArray TestEmulatorRoundTrip::wramOf(const QString &state)
     return wram;
 }
 
+QByteArray TestEmulatorRoundTrip::startRow(const EmulatorRow &emulator, const QString &state)
+{
+    driver_ = emulator.driver;
+    rom_ = QDir(TEST_ROM_DIR).filePath(emulator.rom);
+    gzip_ = emulator.container == Container::Snes9xGzip;
+    return makeState(state) ? wramOf(state) : QByteArray();
+}
+
 // What the formats rely on, checked against the emulators: where the blob sits
 // in each container, its header, its size per profile and cartridge RAM, and
 // that WRAM starts at 10,915 + N in a bsnes-mercury blob and in the "RAM" block
@@ -412,15 +422,10 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
 {
     QFETCH(int, row);
     const EmulatorRow &emulator = emulatorRows()[row];
-    driver_ = emulator.driver;
-    rom_ = QDir(TEST_ROM_DIR).filePath(emulator.rom);
-    gzip_ = emulator.container == Container::Snes9xGzip;
     QElapsedTimer timer;
     timer.start();
-
     const QString state = dir_.filePath("made.state");
-    QVERIFY2(makeState(state), qPrintable(error_));
-    const QByteArray baseline = wramOf(state);
+    const QByteArray baseline = startRow(emulator, state);
     QVERIFY2(!baseline.isEmpty(), qPrintable(error_));
 
     QByteArray file = readAll(state);
@@ -482,15 +487,10 @@ void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
 {
     QFETCH(int, row);
     const EmulatorRow &emulator = emulatorRows()[row];
-    driver_ = emulator.driver;
-    rom_ = QDir(TEST_ROM_DIR).filePath(emulator.rom);
-    gzip_ = emulator.container == Container::Snes9xGzip;
     QElapsedTimer timer;
     timer.start();
-
     const QString state = dir_.filePath("round trip.state");
-    QVERIFY2(makeState(state), qPrintable(error_));
-    const QByteArray baseline = wramOf(state);
+    const QByteArray baseline = startRow(emulator, state);
     QVERIFY2(!baseline.isEmpty(), qPrintable(error_));
     for (int i = 0; i < test_rom::kPatternLength; ++i)
         QCOMPARE(uchar(baseline.at(test_rom::kPatternWramOffset + i)), test_rom::patternByte(i));
