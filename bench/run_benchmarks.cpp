@@ -5,6 +5,7 @@
 //
 //   run_benchmarks [file runs, default 200] [start-up runs, default 15]
 
+#include "savestate/field_codec.h"
 #include "savestate/field_map.h"
 #include "savestate/save_state_file.h"
 

@@ -3,8 +3,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "savestate/entry_checks.h"
+#include "savestate/field_codec.h"
 #include "savestate/field_map.h"
-#include "savestate/number_entry.h"
 
 #include <QByteArray>
 #include <QLocale>

@@ -1,12 +1,19 @@
 #pragma once
 // The fields' bytes: each field little-endian at its WRAM offset, `width`
-// bytes wide. The one place that turns bytes into raw field values and back.
+// bytes wide. The one place that turns bytes into raw field values and raw
+// values into the numbers the editor shows, and back.
 
 #include "savestate/field_map.h"
 
 #include <QByteArray>
 
 namespace savestate {
+
+// Stored value to the number the editor shows (money signed, attack + 20).
+qint64 shownValue(const Field &field, quint32 stored);
+// Shown number to the stored value: the low `width` bytes; attack is shown - 20, modulo 256.
+quint32 storedValue(const Field &field, qint64 shown);
+
 
 // The fields of a run of WRAM bytes whose first byte is WRAM offset `start`.
 FieldValues fieldsAt(const char *bytes, int start);

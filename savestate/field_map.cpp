@@ -23,29 +23,6 @@ std::size_t fieldIndexOf(Owner owner, int index)
     return fieldIndex(fieldOf(owner, index));
 }
 
-qint64 shownValue(const Field &field, quint32 stored)
-{
-    switch (field.encoding) {
-    case Encoding::S32:
-        return qint32(stored);
-    case Encoding::Attack:
-        return qint64(stored & 0xFFu) + 20;
-    default:
-        return stored;
-    }
-}
-
-quint32 storedValue(const Field &field, qint64 shown)
-{
-    // Unsigned arithmetic wraps modulo 2^64, so its low bytes are the two's
-    // complement bytes of any shown value, negative ones included.
-    quint64 raw = quint64(shown);
-    if (field.encoding == Encoding::Attack)
-        raw -= 20;
-    const quint64 mask = field.width >= 8 ? ~quint64(0) : (quint64(1) << (8 * field.width)) - 1;
-    return quint32(raw & mask);
-}
-
 namespace {
 
 template <std::size_t N>

@@ -167,11 +167,6 @@ inline std::size_t fieldIndex(const Field &field) { return std::size_t(&field - 
 // The raw little-endian value of every field, in kFields order.
 using FieldValues = std::array<quint32, kFieldCount>;
 
-// Stored value to the number the editor shows (money signed, attack + 20).
-qint64 shownValue(const Field &field, quint32 stored);
-// Shown number to the stored value: the low `width` bytes; attack is shown - 20, modulo 256.
-quint32 storedValue(const Field &field, qint64 shown);
-
 struct NamedCode {
     quint8 code;
     const char *name;

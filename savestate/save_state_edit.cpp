@@ -1,7 +1,7 @@
 #include "savestate/save_state_edit.h"
 
 #include "savestate/entry_checks.h"
-#include "savestate/number_entry.h"
+#include "savestate/field_codec.h"
 #include "savestate/save_state_file.h"
 
 #include <limits>

@@ -1,4 +1,4 @@
-#include "savestate/number_entry.h"
+#include "savestate/entry_checks.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "tests/support/format_fixture.h"
 
+#include "savestate/field_codec.h"
 #include "savestate/field_map.h"
 #include "tests/support/save_state_fixture.h"
 
