@@ -71,7 +71,9 @@ MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
         for (int i = 0; i < 12; ++i) {
             const savestate::FlagBox &spell = savestate::kSpellBoxes[std::size_t(i)];
             QCheckBox *box = newCheckBox(frame, indexed(column.boxName, i), spell.caption);
-            bindFlagBox(context_, box, spell, Owner::Spells, column.firstIndex, editing_);
+            (c == 0 ? chkMagic : chkMagic1)[std::size_t(i)] = box;
+            connect(box, &QCheckBox::toggled, this,
+                    [this, c, i] { c == 0 ? chkMagic_Click(i) : chkMagic1_Click(i); });
             // Four spells under each of the three captions.
             place(box, 120, 360 + 240 * i + 240 * (i / 4), 975, 255);
             focusOrder << box;
@@ -97,6 +99,18 @@ void MagicPage::SSTab1_Click()
                                          QString::fromLatin1(texts::kPromptTitle));
     if (editing_)
         context_.edit.fill(Owner::Spells, 0);
+}
+
+void MagicPage::chkMagic_Click(int Index)
+{
+    flagBoxChanged(context_, savestate::kSpellBoxes[std::size_t(Index)], Owner::Spells, kColumns[0].firstIndex,
+                   editing_, chkMagic[std::size_t(Index)]->isChecked());
+}
+
+void MagicPage::chkMagic1_Click(int Index)
+{
+    flagBoxChanged(context_, savestate::kSpellBoxes[std::size_t(Index)], Owner::Spells, kColumns[1].firstIndex,
+                   editing_, chkMagic1[std::size_t(Index)]->isChecked());
 }
 
 void MagicPage::cmdMagic1_Click()

@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+#include <array>
+
+class QCheckBox;
 class TabControl;
 
 class MagicPage final : public QWidget {
@@ -21,6 +24,8 @@ public:
 
 private:
     void SSTab1_Click();
+    void chkMagic_Click(int Index);
+    void chkMagic1_Click(int Index);
     void cmdMagic1_Click();
     void cmdMagic2_Click();
     // Gives a player every spell: the two spell bytes from firstIndex.
@@ -28,4 +33,6 @@ private:
 
     PageContext context_;
     bool editing_ = false;
+    std::array<QCheckBox *, 12> chkMagic{};
+    std::array<QCheckBox *, 12> chkMagic1{};
 };

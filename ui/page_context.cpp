@@ -4,7 +4,6 @@
 #include "ui/dialog_seam.h"
 #include "ui/messages.h"
 
-#include <QCheckBox>
 
 void grant(const PageContext &context, const std::function<void()> &give)
 {
@@ -16,17 +15,9 @@ void grant(const PageContext &context, const std::function<void()> &give)
     context.dialogs.showMessage(QString::fromLatin1(texts::kGranted));
 }
 
-void bindFlagBox(const PageContext &context, QCheckBox *box, const savestate::FlagBox &flag,
-                 savestate::Owner owner, int firstIndex, const bool &editing)
+void flagBoxChanged(const PageContext &context, const savestate::FlagBox &flag, savestate::Owner owner,
+                    int firstIndex, bool editing, bool checked)
 {
-    const std::size_t field = savestate::fieldIndexOf(owner, firstIndex + flag.byte);
-    savestate::SaveStateEdit &edit = context.edit;
-    const quint8 bit = flag.bit;
-    // toggled, not clicked: a grant checks the boxes from code. The bit is set
-    // outright, so a box whose state disagrees with its bit (after a grant, a
-    // second Yes or a load) still changes only that bit.
-    QObject::connect(box, &QCheckBox::toggled, box, [&edit, &editing, field, bit](bool on) {
-        if (editing)
-            edit.setBit(field, bit, on);
-    });
+    if (editing)
+        context.edit.setBit(savestate::fieldIndexOf(owner, firstIndex + flag.byte), flag.bit, checked);
 }

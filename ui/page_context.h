@@ -8,7 +8,6 @@
 
 class DialogSeam;
 class FieldBoxes;
-class QCheckBox;
 namespace savestate {
 class SaveStateEdit;
 }
@@ -23,8 +22,11 @@ struct PageContext {
 // state was chosen, then confirms it.
 void grant(const PageContext &context, const std::function<void()> &give);
 
-// The one handler of every flag check box: while `editing` is on, a change of
-// the box, by a click or by code, sets or clears its bit of the field of
-// `owner` at index `firstIndex + flag.byte`, and nothing else.
-void bindFlagBox(const PageContext &context, QCheckBox *box, const savestate::FlagBox &flag,
-                 savestate::Owner owner, int firstIndex, const bool &editing);
+// What every flag check box does when it changes, by a click or by code
+// (handlers run on toggled, so a grant that checks boxes runs them too):
+// while `editing` is on, sets or clears the box's bit of the field of `owner`
+// at index `firstIndex + flag.byte`, and nothing else. The bit is set
+// outright, so a box whose state disagrees with its bit (after a grant, a
+// second Yes or a load) still changes only that bit.
+void flagBoxChanged(const PageContext &context, const savestate::FlagBox &flag, savestate::Owner owner,
+                    int firstIndex, bool editing, bool checked);

@@ -41,8 +41,8 @@ SpecialItemsPage::SpecialItemsPage(const PageContext &context, TabControl *tabs)
     for (int i = 0; i < 8; ++i) {
         chkItem[i] = newCheckBox(this, indexed("chkItem", i), savestate::kSpecialItemBoxes0[i].caption);
         chkItem1[i] = newCheckBox(this, indexed("chkItem1", i), savestate::kSpecialItemBoxes1[i].caption);
-        bindFlagBox(context_, chkItem[i], savestate::kSpecialItemBoxes0[i], Owner::SpecialItems, 0, editing_);
-        bindFlagBox(context_, chkItem1[i], savestate::kSpecialItemBoxes1[i], Owner::SpecialItems, 0, editing_);
+        connect(chkItem[i], &QCheckBox::toggled, this, [this, i] { chkItem_Click(i); });
+        connect(chkItem1[i], &QCheckBox::toggled, this, [this, i] { chkItem1_Click(i); });
     }
     QPushButton *cmdSpecial = newButton(this, "cmdSpecial", texts::kAllSpecialItems, texts::kAllSpecialItemsTip);
 
@@ -74,6 +74,18 @@ void SpecialItemsPage::SSTab1_Click()
                                          QString::fromLatin1(texts::kPromptTitle));
     if (editing_)
         context_.edit.fill(Owner::SpecialItems, 0);
+}
+
+void SpecialItemsPage::chkItem_Click(int Index)
+{
+    flagBoxChanged(context_, savestate::kSpecialItemBoxes0[std::size_t(Index)], Owner::SpecialItems, 0, editing_,
+                   chkItem[std::size_t(Index)]->isChecked());
+}
+
+void SpecialItemsPage::chkItem1_Click(int Index)
+{
+    flagBoxChanged(context_, savestate::kSpecialItemBoxes1[std::size_t(Index)], Owner::SpecialItems, 0, editing_,
+                   chkItem1[std::size_t(Index)]->isChecked());
 }
 
 void SpecialItemsPage::cmdSpecial_Click()

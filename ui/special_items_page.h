@@ -23,6 +23,8 @@ public:
 
 private:
     void SSTab1_Click();
+    void chkItem_Click(int Index);
+    void chkItem1_Click(int Index);
     void cmdSpecial_Click();
 
     PageContext context_;
