@@ -133,11 +133,20 @@ PlayerPage::PlayerPage(const PageContext &context, int player, QWidget *tabs)
             const Grant &give = sheet.grants[std::size_t(column)];
             QPushButton *button = newButton(this, give.name, give.caption, give.toolTip);
             place(button, give.left, kGrantTop, 855, 495);
-            const Owner flags = give.flags;
             connect(button, &QPushButton::clicked, this,
-                    [this, flags] { grant(context_, [this, flags] { context_.edit.fill(flags, 0xFF); }); });
+                    give.flags == Owner::OwnedWeapons ? &PlayerPage::cmdWeapons_Click : &PlayerPage::cmdArmor_Click);
             focusOrder << button;
         }
     }
     chainFocus(focusOrder);
+}
+
+void PlayerPage::cmdWeapons_Click()
+{
+    grant(context_, [this] { context_.edit.fill(Owner::OwnedWeapons, 0xFF); });
+}
+
+void PlayerPage::cmdArmor_Click()
+{
+    grant(context_, [this] { context_.edit.fill(Owner::OwnedArmor, 0xFF); });
 }

@@ -15,5 +15,8 @@ public:
     PlayerPage(const PageContext &context, int player, QWidget *tabs);
 
 private:
+    void cmdWeapons_Click();
+    void cmdArmor_Click();
+
     PageContext context_;
 };
