@@ -42,11 +42,8 @@ bool startsBsnesBlob(const QByteArray &head)
 QString findBsnesWram(const ByteSource &blob, qint64 &wram)
 {
     const qint64 size = blob.size();
-    if (size < kHeaderLength)
-        return problem(QStringLiteral("it ends within its header"));
     char header[kHeaderLength];
-    QString error = blob.read(0, header, kHeaderLength);
-    if (!error.isEmpty())
+    if (QString error = readHeader(blob, 0, header, kHeaderLength, problem); !error.isEmpty())
         return error;
     const quint32 version = le32(header + 4);
     if (version != kVersion)

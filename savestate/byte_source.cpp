@@ -45,6 +45,17 @@ quint64 le64(const char *bytes)
     return quint64(le32(bytes)) | (quint64(le32(bytes + 4)) << 32);
 }
 
+QString readHeader(const ByteSource &source, qint64 offset, char *out, int length,
+                   QString (*problem)(const QString &what))
+{
+    if (source.size() - offset < length) {
+        return problem(offset == 0
+                           ? QStringLiteral("it ends within its header")
+                           : QStringLiteral("it ends within the header of a block, at byte %1").arg(grouped(offset)));
+    }
+    return source.read(offset, out, length);
+}
+
 QString grouped(qint64 n)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);

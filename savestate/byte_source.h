@@ -55,6 +55,12 @@ private:
     const QByteArray &bytes_;
 };
 
+// Reads the `length`-byte header at `offset`: the container's own at 0, a
+// block's further on. Where the source ends before it, says so through the
+// format's `problem` ("it is a ... save state, but %1"). Empty on success.
+[[nodiscard]] QString readHeader(const ByteSource &source, qint64 offset, char *out, int length,
+                                 QString (*problem)(const QString &what));
+
 // Little-endian numbers of a header read into memory.
 quint32 le32(const char *bytes);
 quint64 le64(const char *bytes);

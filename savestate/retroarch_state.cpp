@@ -41,22 +41,16 @@ QString findCoreWram(const ByteSource &blob, qint64 &wram, const QString &holder
 QString findRastateWram(const ByteSource &state, qint64 &wram)
 {
     const qint64 end = state.size();
-    if (end < kHeaderLength)
-        return problem(QStringLiteral("it ends within its header"));
     char header[kHeaderLength];
-    QString error = state.read(0, header, kHeaderLength);
-    if (!error.isEmpty())
+    if (QString error = readHeader(state, 0, header, kHeaderLength, problem); !error.isEmpty())
         return error;
     if (!startsRastate(QByteArray(header, kHeaderLength)))
         return problem(QStringLiteral("its header is damaged"));
     if (header[7] != 1)
         return problem(QStringLiteral("of version %1, which this editor does not know (it knows 1)").arg(int(quint8(header[7]))));
     for (qint64 at = kHeaderLength; at < end;) {
-        if (end - at < kBlockHeaderLength)
-            return problem(QStringLiteral("it ends within the header of a block, at byte %1").arg(grouped(at)));
         char block[kBlockHeaderLength];
-        error = state.read(at, block, kBlockHeaderLength);
-        if (!error.isEmpty())
+        if (QString error = readHeader(state, at, block, kBlockHeaderLength, problem); !error.isEmpty())
             return error;
         const QByteArray name(block, 4);
         const qint64 length = le32(block + 4);
@@ -68,7 +62,7 @@ QString findRastateWram(const ByteSource &state, qint64 &wram)
                                .arg(QString::fromLatin1(name).trimmed(), grouped(length)));
         if (name == "MEM ") {
             const SubSource core(state, data, length);
-            error = findCoreWram(core, wram, QStringLiteral("a RetroArch save state"));
+            const QString error = findCoreWram(core, wram, QStringLiteral("a RetroArch save state"));
             wram += data;
             return error;
         }

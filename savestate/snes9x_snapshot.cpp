@@ -34,11 +34,8 @@ bool startsSnes9xSnapshot(const QByteArray &head)
 QString findSnes9xWram(const ByteSource &state, qint64 &wram)
 {
     const qint64 end = state.size();
-    if (end < kHeaderLength)
-        return problem(QStringLiteral("it ends within its header"));
     char header[kHeaderLength];
-    QString error = state.read(0, header, kHeaderLength);
-    if (!error.isEmpty())
+    if (QString error = readHeader(state, 0, header, kHeaderLength, problem); !error.isEmpty())
         return error;
     qint64 version = 0;
     if (header[8] != ':' || !digits(header + 9, 4, version) || header[13] != '\n')
@@ -48,11 +45,8 @@ QString findSnes9xWram(const ByteSource &state, qint64 &wram)
                            .arg(version).arg(kNewestVersion));
 
     for (qint64 at = kHeaderLength; at < end;) {
-        if (end - at < kBlockHeaderLength)
-            return problem(QStringLiteral("it ends within the header of a block, at byte %1").arg(grouped(at)));
         char block[kBlockHeaderLength];
-        error = state.read(at, block, kBlockHeaderLength);
-        if (!error.isEmpty())
+        if (QString error = readHeader(state, at, block, kBlockHeaderLength, problem); !error.isEmpty())
             return error;
         const QByteArray name(block, 3);
         qint64 length = 0;
