@@ -250,6 +250,9 @@ void fileAccess(int runs)
 
 // Save states of the other formats, in their emulators' layouts, with content
 // that packs about as well as a real state's.
+// A bsnes v115 state of a plain cartridge without cartridge RAM.
+constexpr qint64 kBsnesStateSize = 282231;
+
 QByteArray le32(quint32 v)
 {
     QByteArray b;
@@ -284,10 +287,10 @@ QByteArray snes9xBlock(const char *name, const QByteArray &data)
     return QByteArray(name) + QByteArray::number(data.size()).rightJustified(6, '0').prepend(':').append(':') + data;
 }
 
-// As Snes9x 1.62 lays it out: RAM at 68,503.
-QByteArray snes9xSnapshot()
+// As Snes9x 1.62 (version 12) and 1.63 (version 14) lay it out: RAM at 68,503.
+QByteArray snes9xSnapshot(const char *version = "0012")
 {
-    QByteArray s = "#!s9xsnp:0012\n";
+    QByteArray s = QByteArray("#!s9xsnp:") + version + "\n";
     s += snes9xBlock("NAM", QByteArray(145, 'n')) + snes9xBlock("CPU", stateBytes(59, 1)) + snes9xBlock("REG", stateBytes(15, 2))
          + snes9xBlock("PPU", stateBytes(2449, 3)) + snes9xBlock("DMA", stateBytes(208, 4)) + snes9xBlock("VRA", stateBytes(65536, 5));
     const qint64 wram = s.size() + 11;
@@ -303,6 +306,20 @@ QByteArray bsnesBlob()
     QByteArray b = stateBytes(320941, 10);
     b.replace(0, 4, "BST1").replace(4, 4, le32(27)).replace(584, 16, QByteArray("Performance").leftJustified(16, '\0'));
     return withValidFields(b, 10915);
+}
+
+// Snes9x 2005: the core's structures, WRAM at 68,684, known by its size alone.
+QByteArray snes9x2005State()
+{
+    return withValidFields(stateBytes(562192, 11), 0x10C4C);
+}
+
+// bsnes v115: its header gives its own size; WRAM at 644 without cartridge RAM.
+QByteArray bsnesState()
+{
+    QByteArray b = stateBytes(int(kBsnesStateSize), 12);
+    b.replace(0, 4, "BST1").replace(4, 4, le32(quint32(b.size()))).replace(8, 16, QByteArray("115.1").leftJustified(16, '\0'));
+    return withValidFields(b, 644);
 }
 
 QByteArray rastate(const QByteArray &core)
@@ -378,6 +395,7 @@ void formats(int runs)
     const qint64 runInSnes9x = 68503 + savestate::kRunStart;
     const QByteArray snes9x = snes9xSnapshot();
     const QByteArray rastateContent = rastate(snes9x);
+    const QByteArray snes9x14 = snes9xSnapshot("0014");
     struct Format {
         const char *name;
         QByteArray file;
@@ -389,6 +407,10 @@ void formats(int runs)
         {"RetroArch, plain", rastateContent, 16 + runInSnes9x},
         {"RetroArch, RZIP", rzip(rastateContent), -1},
         {"Snes9x, gzip", gzip(snes9x), -1},
+        {"Snes9x 1.63 (version 14)", snes9x14, runInSnes9x},
+        {"Snes9x 2005", snes9x2005State(), 0x10C4C + savestate::kRunStart},
+        {"bsnes v115", bsnesState(), 644 + savestate::kRunStart},
+        {"RetroArch, RZIP, Snes9x 1.63", rzip(rastate(snes9x14)), -1},
     };
     std::printf("2. Loading and saving each other format, %d runs each; goal: <= 1.20 x the least work\n", runs);
     std::printf("   %-34s %10s %10s %10s   %s\n", "", "median", "least", "x least", "");

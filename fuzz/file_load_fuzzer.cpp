@@ -1,9 +1,12 @@
 // Arbitrary bytes of any length offered as a save state. Without a header of
 // another format they are a ZSNES state: loading either refuses the file or
 // reads every field from its own bytes, and saving touches nothing but the
-// fields. With one, a load and a save agree: both refuse, leaving the file
+// fields. With one, or with the signature of another kind of file, a load
+// and a save agree: both refuse, leaving the file
 // as it was, or the save's values load back.
 
+#include "formats/core_format.h"
+#include "formats/foreign_files.h"
 #include "fuzz/fuzz_check.h"
 #include "savestate/field_map.h"
 #include "savestate/save_state_file.h"
@@ -105,11 +108,13 @@ void checkCompleteFile(const QString &path, const QByteArray &bytes)
     FUZZ_CHECK(readWhole(path) == image, "the saved file is not the image with the new fields");
 }
 
-// Another emulator's header: the file is walked as that format, not as ZSNES.
-bool knownHeader(const QByteArray &bytes)
+// Another emulator's header, Snes9x 2005's sizes, or another kind of file:
+// walked as that format or refused, not read as ZSNES.
+bool notZsnes(const QByteArray &bytes)
 {
     return bytes.startsWith("#RZIPv") || bytes.startsWith("\x1f\x8b") || bytes.startsWith("RASTATE")
-           || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1");
+           || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1") || bytes.size() == 562192 || bytes.size() == 564544
+           || !formats::foreignFile(bytes.left(formats::kHeadLength)).isEmpty();
 }
 
 void checkOtherFormat(const QString &path, const QByteArray &bytes)
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString &path = statePath();
     writeWhole(path, bytes);
-    if (knownHeader(bytes))
+    if (notZsnes(bytes))
         checkOtherFormat(path, bytes);
     else if (bytes.size() < kMinimumFileSize)
         checkShortFile(path, bytes);

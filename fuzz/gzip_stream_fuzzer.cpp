@@ -2,12 +2,12 @@
 // 16 MiB; and a rewrite keeps the header and unpacks to the new content.
 
 #include "fuzz/fuzz_check.h"
-#include "savestate/gzip_stream.h"
-#include "savestate/zlib_codec.h"
+#include "formats/gzip_stream.h"
+#include "formats/zlib_codec.h"
 
 #include <cstdint>
 
-using namespace savestate;
+using namespace formats;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,19 +2,19 @@
 // wholly inside the input, inside a "MEM" block whose length fits.
 
 #include "fuzz/fuzz_check.h"
-#include "savestate/field_map.h"
-#include "savestate/retroarch_state.h"
+#include "formats/retroarch_state.h"
 
 #include <cstdint>
 
-using namespace savestate;
+using namespace formats;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const MemorySource source(bytes);
-    qint64 wram = -1;
-    const QString problem = findRastateWram(source, wram);
+    const Located found = findRastateWram(source);
+    const QString &problem = found.problem;
+    const qint64 wram = found.wram;
     if (!problem.isEmpty()) {
         FUZZ_CHECK(problem.startsWith(QLatin1String("it is ")), "a refusal is not worded as the others");
         return 0;

@@ -3,13 +3,13 @@
 // touches, into a file that unpacks to the patched content.
 
 #include "fuzz/fuzz_check.h"
-#include "savestate/rzip.h"
-#include "savestate/zlib_codec.h"
+#include "formats/rzip.h"
+#include "formats/zlib_codec.h"
 
 #include <algorithm>
 #include <cstdint>
 
-using namespace savestate;
+using namespace formats;
 
 namespace {
 

@@ -3,19 +3,19 @@
 // lies wholly inside them.
 
 #include "fuzz/fuzz_check.h"
-#include "savestate/field_map.h"
-#include "savestate/snes9x_snapshot.h"
+#include "formats/snes9x_snapshot.h"
 
 #include <cstdint>
 
-using namespace savestate;
+using namespace formats;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const MemorySource source(bytes);
-    qint64 wram = -1;
-    const QString problem = findSnes9xWram(source, wram);
+    const Located found = findSnes9xWram(source);
+    const QString &problem = found.problem;
+    const qint64 wram = found.wram;
     if (!problem.isEmpty()) {
         FUZZ_CHECK(problem.startsWith(QLatin1String("it is a Snes9x save state, but ")), "a refusal does not name the format");
         return 0;

@@ -3,7 +3,7 @@
 #include "savestate/field_codec.h"
 #include "savestate/file_problem.h"
 #include "savestate/file_replace.h"
-#include "savestate/save_state_format.h"
+#include "formats/save_state.h"
 
 #include <QFile>
 
@@ -25,6 +25,7 @@ namespace {
 
 // Where the run of the fields lies in a ZSNES save state.
 constexpr int kZsnesRunStart = kZsnesWramOffset + kRunStart;
+static_assert(kZsnesWramOffset == formats::kZsnesWram, "ZSNES keeps WRAM where the formats say");
 // Within one page a write is never torn by a process killed in its middle.
 static_assert(kZsnesRunStart / 4096 == (kMinimumFileSize - 1) / 4096, "the fields must lie in one 4 KiB page");
 
@@ -171,9 +172,9 @@ FileProblem readZsnesRun(int fd, char *run)
     return {};
 }
 
-FileProblem readRun(int fd, const SaveStateFormat &format, char *run)
+FileProblem readRun(int fd, const formats::SaveState &state, char *run)
 {
-    return format.isZsnes() ? readZsnesRun(fd, run) : FileProblem::worded(format.readRun(run));
+    return state.zsnes() ? readZsnesRun(fd, run) : FileProblem::worded(state.read(state.wram() + kRunStart, run, kRunLength));
 }
 
 // By default a write past the file-size limit kills the process; ignored, it
@@ -205,14 +206,15 @@ bool restore(int fd, const QByteArray &old, qint64 runOffset)
 FileLeft left(bool restored) { return restored ? FileLeft::AsItWas : FileLeft::MaybeChanged; }
 
 // Recognises the format of the open file and reads the run of its fields.
-FileProblem locateAndRead(int fd, SaveStateFormat &format, char *run)
+FileProblem locateAndRead(int fd, formats::SaveState &state, char *run)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return FileProblem::of(Kind::CannotRead, errno);
-    FileProblem problem = FileProblem::worded(format.locate(fd, qint64(st.st_size)));
+    state = formats::SaveState::open(fd, qint64(st.st_size));
+    FileProblem problem = FileProblem::worded(state.problem());
     if (problem.ok())
-        problem = readRun(fd, format, run);
+        problem = readRun(fd, state, run);
     return problem;
 }
 
@@ -251,7 +253,7 @@ ReadResult readFields(const QString &path)
         result.error = fileMessage(path, Purpose::Load, problem);
         return result;
     }
-    SaveStateFormat format;
+    formats::SaveState format;
     char run[kRunLength];
     problem = locateAndRead(fd, format, run);
     ::close(fd);  // only read from: nothing a failed close could lose
@@ -264,7 +266,7 @@ ReadResult readFields(const QString &path)
 
 SaveTarget::SaveTarget(const QString &path)
     : path_(path)
-    , format_(std::make_unique<SaveStateFormat>())
+    , format_(std::make_unique<formats::SaveState>())
 {
     FileProblem problem;
     fd_ = openLocked(path, Purpose::Save, problem);
@@ -309,7 +311,7 @@ QString SaveTarget::write(const FieldValues &values)
     QByteArray after = before;
     putFieldsAt(after.data(), kRunStart, values);
 
-    const qint64 at = format_->runOffset();
+    const qint64 at = format_->wram() + kRunStart;
     const FileSizeSignalIgnored ignored;
     const ssize_t written = ::pwrite(fd_, after.constData(), std::size_t(kRunLength), off_t(at));
     if (written != kRunLength) {
@@ -338,11 +340,11 @@ QString SaveTarget::rewrite(const FieldValues &values)
     // reads again; walked again only where another program changed it.
     bool same = false;
     FileProblem problem = FileProblem::worded(format_->unchanged(fd_, same));
-    SaveStateFormat changed;
-    const SaveStateFormat &now = same ? *format_ : changed;
+    formats::SaveState changed;
+    const formats::SaveState &now = same ? *format_ : changed;
     QByteArray run(kRunLength, Qt::Uninitialized);
     if (problem.ok())
-        problem = same ? FileProblem::worded(format_->readRun(run.data())) : locateAndRead(fd_, changed, run.data());
+        problem = same ? readRun(fd_, *format_, run.data()) : locateAndRead(fd_, changed, run.data());
     if (problem.ok() && !now.compressed())
         problem = FileProblem::of(Kind::ChangedWhileOpen);
     // A link made or a mode changed since the check would make the rename lose it.
@@ -351,7 +353,7 @@ QString SaveTarget::rewrite(const FieldValues &values)
     QByteArray file;
     if (problem.ok()) {
         putFieldsAt(run.data(), kRunStart, values);
-        problem = FileProblem::worded(now.rewritten(run, file));
+        problem = FileProblem::worded(now.rewritten(now.wram() + kRunStart, run, file));
     }
     struct stat st {};
     if (problem.ok() && ::fstat(fd_, &st) != 0)

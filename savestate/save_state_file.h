@@ -15,9 +15,12 @@
 
 #include <memory>
 
+namespace formats {
+class SaveState;
+}
+
 namespace savestate {
 
-class SaveStateFormat;
 
 struct ReadResult {
     FieldValues values{};
@@ -56,7 +59,7 @@ private:
     QString path_;
     QString refusal_;
     int fd_ = -1;
-    std::unique_ptr<SaveStateFormat> format_;
+    std::unique_ptr<formats::SaveState> format_;
     QByteArray realName_;  // compressed files: the path with links resolved, for the rename
 };
 

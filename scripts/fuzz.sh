@@ -28,16 +28,17 @@ fi
 # target, and hold WRAM (128 KiB) or a bsnes blob for the container parsers.
 declare -A flags=(
   [number_entry]="-dict=fuzz/number_entry.dict -max_len=512"
-  [file_load]="-max_len=400000"
+  [file_load]="-max_len=600000"
   [snes9x_snapshot]="-max_len=140000"
   [bsnes_blob]="-max_len=400000"
+  [bsnes_state]="-max_len=400000"
   [retroarch_state]="-max_len=400000"
   [rzip]="-max_len=400000"
   [gzip_stream]="-max_len=400000"
 )
 
 status=0
-for target in number_entry file_load snes9x_snapshot bsnes_blob retroarch_state rzip gzip_stream; do
+for target in number_entry file_load snes9x_snapshot bsnes_blob bsnes_state retroarch_state rzip gzip_stream; do
   work="$build_dir/corpus/$target"   # new inputs land here, never in the seeds
   artifacts="$build_dir/artifacts/$target"
   log="$build_dir/fuzz-$target.log"

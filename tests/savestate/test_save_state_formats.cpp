@@ -22,6 +22,8 @@ namespace {
 
 QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
 
+QString grouped(qint64 n) { return QLocale(QLocale::English).toString(n); }
+
 QByteArray withRun(QByteArray wram, const FieldValues &values)
 {
     putFields(wram, values, 0);
@@ -41,10 +43,14 @@ private slots:
     void loadsAndSaves();
     void refusesBadInput_data();
     void refusesBadInput();
+    void refusesOtherKindsOfFile_data();
+    void refusesOtherKindsOfFile();
     void keepsAFilePutInItsPlace_data();
     void keepsAFilePutInItsPlace();
 
 private:
+    void checkRefused(const QString &name, const QByteArray &file, const QString &problem);
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -129,8 +135,12 @@ void TestSaveStateFormats::refusesBadInput_data()
         << snes9xBut + "its RAM block is 131,071 bytes long, not 131,072";
     QTest::newRow("Snes9x cut inside RAM") << snes9x.left(100000)
         << snes9xBut + "its block \"RAM\" of 131,072 bytes runs past the end of the state";
-    QTest::newRow("Snes9x unknown version") << QByteArray(snes9x).replace(9, 4, "0013")
-        << snes9xBut + "of version 13, which this editor does not know (it knows 1 to 12)";
+    QTest::newRow("Snes9x newer version without its RAM block") << QByteArray(snes9x).replace(9, 4, "0015").left(68503 - 11)
+        << snes9xBut + "of version 15, newer than those this editor knows (1 to 14), and it holds no RAM block";
+    QByteArray newerShortRam = QByteArray(snes9x).replace(9, 4, "0015");
+    newerShortRam.replace(68503 - 7, 6, "065536");
+    QTest::newRow("Snes9x newer version with a RAM block of another size") << newerShortRam.left(68503 + 65536)
+        << snes9xBut + "of version 15, newer than those this editor knows (1 to 14), and its RAM block is 65,536 bytes long, not 131,072";
     QByteArray damagedBlock = snes9x;
     damagedBlock[14 + 5] = 'x';
     QTest::newRow("Snes9x damaged block header") << damagedBlock << snes9xBut + "the header of a block at byte 14 is damaged";
@@ -146,12 +156,28 @@ void TestSaveStateFormats::refusesBadInput_data()
     QTest::newRow("bsnes cartridge RAM of 100 bytes") << bsnes + QByteArray(100, '\0') << uncertain.arg("321,041");
     QTest::newRow("bsnes shorter than its profile") << bsnes.left(300000) << uncertain.arg("300,000");
 
+    const QByteArray v115 = fixture::bsnesState(wram, 0);
+    const QString v115But = QStringLiteral("it is a bsnes save state, but ");
+    QTest::newRow("bsnes v115 of an unknown version") << QByteArray(v115).replace(8, 16, QByteArray("116\0\0\0\0\0\0\0\0\0\0\0\0\0", 16))
+        << v115But + "of version \"116\", which this editor does not know (it knows 115, 115.1 and 114.2)";
+    QTest::newRow("bsnes v115 cut short") << v115.left(v115.size() - 1000)
+        << v115But + QStringLiteral("its header says it is %1 bytes long, and it is %2; it is cut short or damaged")
+                         .arg(grouped(v115.size()), grouped(v115.size() - 1000));
+    QByteArray v115Odd = v115 + QByteArray(1536, '\0');
+    v115Odd.replace(4, 4, fixture::le32Bytes(quint32(v115Odd.size())));
+    QTest::newRow("bsnes v115 with 1,536 bytes of cartridge RAM") << v115Odd
+        << v115But + QStringLiteral("its size (%1 bytes) leaves no certain size for the cartridge RAM, so where "
+                                    "the game's memory lies is unknown").arg(grouped(v115Odd.size()));
+    QTest::newRow("RetroArch holding a bsnes v115 state of an unknown version")
+        << fixture::rastate(QByteArray(v115).replace(8, 5, "999.9"))
+        << v115But + "of version \"999.9\", which this editor does not know (it knows 115, 115.1 and 114.2)";
+
     QTest::newRow("RetroArch unknown version") << QByteArray(fixture::rastate(snes9x)).replace(7, 1, "\x02")
         << rastateBut + "of version 2, which this editor does not know (it knows 1)";
     QTest::newRow("RetroArch MEM past the end") << fixture::rastate(snes9x).left(snes9x.size())
         << rastateBut + QStringLiteral("its block \"MEM\" of %1 bytes runs past the end of the state").arg(QLocale(QLocale::English).toString(snes9x.size()));
     QTest::newRow("RetroArch unknown core") << fixture::rastate(fixture::randomBytes(300000, 8))
-        << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x and bsnes-mercury)";
+        << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x, bsnes-mercury, bsnes and Snes9x 2005)";
     QTest::newRow("RetroArch without MEM") << QByteArray("RASTATE\x01", 8) + fixture::rastateBlock("ACHV", "12345") + fixture::rastateBlock("END ", {})
         << rastateBut + "it holds no core state (no \"MEM\" block)";
 
@@ -168,7 +194,7 @@ void TestSaveStateFormats::refusesBadInput_data()
     QTest::newRow("RZIP of 16-byte chunks") << fixture::rzip(fixture::rastate(snes9x), 16)
         << rzipBut + "its chunk size of 16 bytes is outside what this editor takes (1 KiB to 16 MiB)";
     QTest::newRow("RZIP holding an unknown core") << fixture::rzip(fixture::randomBytes(1000, 9))
-        << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x and bsnes-mercury)";
+        << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x, bsnes-mercury, bsnes and Snes9x 2005)";
 
     const QByteArray gzip = fixture::gzip(snes9x);
     QTest::newRow("gzip cut short") << gzip.left(gzip.size() - 100) << gzipBut + "its compressed data is damaged or cut short";
@@ -184,14 +210,65 @@ void TestSaveStateFormats::refusesBadInput()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, problem);
-    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("slot.state"), file);
+    checkRefused(QStringLiteral("slot.state"), file, problem);
+}
+
+void TestSaveStateFormats::refusesOtherKindsOfFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem");
+
+    // Each is long enough to hold the fields, so only its first bytes can tell it apart.
+    const QByteArray filler = fixture::randomBytes(fixture::kSaveStateSize, 70);
+    const auto starting = [&filler](const QByteArray &start) { return QByteArray(filler).replace(0, start.size(), start); };
+    const auto notAState = [](const char *what) { return QStringLiteral("it is %1, not a save state").arg(QLatin1String(what)); };
+    const auto notYet = [](const char *what) { return QStringLiteral("it is %1, which this editor cannot edit yet").arg(QLatin1String(what)); };
+
+    QTest::newRow("PNG") << "shot.png" << starting("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR") << notAState("a PNG image");
+    QTest::newRow("JPEG") << "shot.state" << starting("\xff\xd8\xff\xe0\0\x10JFIF") << notAState("a JPEG image");
+    QTest::newRow("GIF") << "slot.zs1" << starting("GIF89a") << notAState("a GIF image");
+    QTest::newRow("ZIP") << "saves.zip" << starting(QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + QByteArray(16, '\0') + "readme.txt")
+                         << notAState("a ZIP archive");
+    QByteArray bsz("PK\x03\x04\x0a\0\0\0\0\0", 10);
+    bsz += QByteArray(20, '\0');
+    bsz[26] = 16;
+    bsz += "Quick/Slot 1.bst";
+    QTest::newRow("standalone bsnes archive") << "Game.bsz" << starting(bsz)
+                                              << notYet("a standalone bsnes save-state archive (.bsz)");
+    QTest::newRow("7-Zip") << "slot.state" << starting("7z\xbc\xaf\x27\x1c\0\x04") << notAState("a 7-Zip archive");
+    QTest::newRow("xz") << "slot.state.xz" << starting(QByteArray("\xfd" "7zXZ\0\0\x04", 8)) << notAState("an xz-compressed file");
+    QTest::newRow("bzip2") << "slot.state.bz2" << starting("BZh91AY&SY") << notAState("a bzip2-compressed file");
+    QTest::newRow("Zstandard named .zst") << "x.zst" << starting("\x28\xb5\x2f\xfd\x24\x10") << notAState("a Zstandard-compressed file");
+    QTest::newRow("PDF") << "manual.state" << starting("%PDF-1.7\n") << notAState("a PDF document");
+    QTest::newRow("ELF") << "slot.zst" << starting("\x7f" "ELF\x02\x01\x01") << notAState("a program (ELF)");
+    QTest::newRow("Mesen2-like") << "Game_1.mss" << starting(QByteArray("MSS\x01\x01\x02\0\x04\0\0\0", 11))
+                                 << notYet("a Mesen2 save state");
+    QTest::newRow("ares-like") << "slot.bst" << starting(QByteArray("BST1\x01v144.1", 11)) << notYet("an ares save state");
+
+    const QString mesen = QStringLiteral(EMULATOR_STATES_DIR "/mesen2-2.1.1-test-rom.mss");
+    if (QFile::exists(mesen))
+        QTest::newRow("Mesen2 2.1.1's own state") << "Game_1.mss" << fixture::readFile(mesen) << notYet("a Mesen2 save state");
+}
+
+void TestSaveStateFormats::refusesOtherKindsOfFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
+    checkRefused(name, file, problem);
+}
+
+void TestSaveStateFormats::checkRefused(const QString &name, const QByteArray &file, const QString &problem)
+{
+    const QString path = fixture::writeFile(m_dir->path(), name, file);
 
     QCOMPARE(readFields(path).error, QStringLiteral("Could not load %1: %2.").arg(quoted(path), problem));
     FieldValues values{};
     values.fill(0xA5A5A5A5u);
     QCOMPARE(writeFields(path, values), QStringLiteral("Could not save %1: %2.").arg(quoted(path), problem));
     QVERIFY2(fixture::readFile(path) == file, "a refused save changed the file");
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("slot.state")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
 }
 
 void TestSaveStateFormats::keepsAFilePutInItsPlace_data()

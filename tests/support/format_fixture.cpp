@@ -16,6 +16,10 @@ namespace fixture {
 namespace {
 
 constexpr qint64 kBsnesWramBase = 10915;
+constexpr qint64 kBsnesStateWramBase = 644;
+constexpr int kSnes9x2005Wram = 0x10C4C;
+constexpr qint64 kRastateMem = 16;  // header and MEM's block header
+constexpr qint64 kReplayBlock = 8 + 1000;
 
 qint64 bsnesProfileSize(const QByteArray &profile)
 {
@@ -132,10 +136,12 @@ QByteArray rastateBlock(const QByteArray &name, const QByteArray &data)
     return block + QByteArray((8 - data.size() % 8) % 8, '\0');
 }
 
-// As RetroArch 1.14 writes it: the core's state, achievements, the end.
-QByteArray rastate(const QByteArray &core)
+// As RetroArch 1.14 writes it: the core's state, achievements, the end;
+// RetroArch 1.15 and later put a replay being recorded before the state.
+QByteArray rastate(const QByteArray &core, bool replay)
 {
-    return QByteArray("RASTATE\x01", 8) + rastateBlock("MEM ", core) + rastateBlock("ACHV", randomBytes(52, 50))
+    const QByteArray rply = replay ? rastateBlock("RPLY", randomBytes(kReplayBlock - 8, 51)) : QByteArray();
+    return QByteArray("RASTATE\x01", 8) + rply + rastateBlock("MEM ", core) + rastateBlock("ACHV", randomBytes(52, 50))
            + rastateBlock("END ", {});
 }
 
@@ -198,55 +204,107 @@ QByteArray unpackRzip(const QByteArray &file)
     return content;
 }
 
+QByteArray bsnesState(const QByteArray &wram, qint64 cartridgeRam, const QByteArray &version)
+{
+    const qint64 size = kBsnesStateSize + cartridgeRam;
+    QByteArray state = randomBytes(int(size), 41);
+    state.replace(0, 4, "BST1");
+    state.replace(4, 4, le32Bytes(quint32(size)));
+    state.replace(8, 16, version.leftJustified(16, '\0', true));
+    state.replace(24, 512, QByteArray(512, '\0'));
+    state.replace(int(kBsnesStateWramBase + cartridgeRam), wram.size(), wram);
+    return state;
+}
+
+QByteArray snes9x2005State(const QByteArray &wram, bool plus)
+{
+    QByteArray state = randomBytes(plus ? 564544 : 562192, 42);
+    state.replace(kSnes9x2005Wram, wram.size(), wram);
+    return state;
+}
+
+QByteArray zsnesState(const QByteArray &wram, bool header)
+{
+    QByteArray state = randomBytes(kSaveStateSize, 60);
+    if (header)
+        state.replace(0, 28, QByteArray("ZSNES Save State File V143\x1a\x8f", 28));
+    state.replace(savestate::kZsnesWramOffset, wram.size(), wram);
+    return state;
+}
+
 QStringList stateKinds()
 {
     return {QStringLiteral("zsnes"),
+            QStringLiteral("zsnes with its header"),
+            QStringLiteral("zsnes, random bytes starting with %"),
             QStringLiteral("snes9x"),
             QStringLiteral("snes9x gzip"),
+            QStringLiteral("snes9x v10 (2010)"),
+            QStringLiteral("snes9x v14"),
+            QStringLiteral("snes9x v15, RAM block as before"),
+            QStringLiteral("snes9x 2005"),
+            QStringLiteral("snes9x 2005 plus"),
             QStringLiteral("bsnes performance"),
             QStringLiteral("bsnes balanced, 8 KiB cartridge RAM"),
             QStringLiteral("bsnes accuracy, 32 KiB cartridge RAM"),
+            QStringLiteral("bsnes v115"),
+            QStringLiteral("bsnes v115.1, 8 KiB cartridge RAM"),
+            QStringLiteral("bsnes-hd 114.2"),
             QStringLiteral("retroarch plain, snes9x"),
             QStringLiteral("retroarch plain, bsnes"),
+            QStringLiteral("retroarch plain, bsnes v115.1"),
+            QStringLiteral("retroarch plain, snes9x 2005"),
             QStringLiteral("retroarch rzip, snes9x"),
+            QStringLiteral("retroarch rzip, snes9x v14"),
+            QStringLiteral("retroarch rzip, snes9x v14 with a replay"),
             QStringLiteral("retroarch rzip, bsnes"),
+            QStringLiteral("retroarch rzip, bsnes v115.1, 8 KiB cartridge RAM"),
+            QStringLiteral("retroarch rzip, snes9x 2005 plus"),
             QStringLiteral("retroarch rzip, fields across a chunk border"),
-            QStringLiteral("retroarch rzip, bare snes9x")};
+            QStringLiteral("retroarch rzip, bare snes9x"),
+            QStringLiteral("retroarch rzip, bare snes9x 2005"),
+            QStringLiteral("retroarch rzip, bare bsnes v115.1")};
 }
 
 StateImage buildState(const QString &kind, const QByteArray &wram)
 {
     StateImage image;
-    const qint64 rastateMem = 16;  // header and MEM's block header
-    if (kind == QLatin1String("zsnes")) {
-        image.content = randomBytes(kSaveStateSize, 60);
-        image.content.replace(savestate::kZsnesWramOffset, wram.size(), wram);
-        image.wramInContent = savestate::kZsnesWramOffset;
-    } else if (kind.startsWith(QLatin1String("snes9x")) || kind.endsWith(QLatin1String("snes9x"))) {
-        image.content = snes9xSnapshot(wram);
-        image.wramInContent = 68503;
-        if (kind.startsWith(QLatin1String("retroarch")) && !kind.contains(QLatin1String("bare"))) {
-            image.content = rastate(image.content);
-            image.wramInContent += rastateMem;
-        }
-    } else if (kind.contains(QLatin1String("chunk border"))) {
+    const auto has = [&kind](const char *word) { return kind.contains(QLatin1String(word)); };
+    const qint64 cartridgeRam = has("8 KiB") ? 8192 : has("32 KiB") ? 32768 : 0;
+    if (has("chunk border")) {
         // The run starts 100 bytes before the end of the first chunk.
-        const qint64 ramAt = 131072 - 100 - savestate::kRunStart - rastateMem;
-        image.content = rastate(snes9xSnapshot(wram, ramAt));
-        image.wramInContent = ramAt + rastateMem;
+        const qint64 ramAt = 131072 - 100 - savestate::kRunStart - kRastateMem;
+        image.content = snes9xSnapshot(wram, ramAt);
+        image.wramInContent = ramAt;
+    } else if (has("zsnes")) {
+        image.content = zsnesState(wram, has("header"));
+        // A weak rule of the shared MIME database takes any file starting so for a MATLAB file.
+        if (has("%"))
+            image.content[0] = '%';
+        image.wramInContent = savestate::kZsnesWramOffset;
+    } else if (has("2005")) {
+        image.content = snes9x2005State(wram, has("plus"));
+        image.wramInContent = kSnes9x2005Wram;
+    } else if (has("snes9x")) {
+        const QByteArray version = has("v10") ? "0010" : has("v14") ? "0014" : has("v15") ? "0015" : "0012";
+        const qint64 ramAt = has("v10") ? 68489 : 68503;
+        image.content = snes9xSnapshot(wram, ramAt, version);
+        image.wramInContent = ramAt;
+    } else if (has("v115") || has("114.2")) {
+        const QByteArray version = has("114.2") ? "114.2" : has("v115.1") ? "115.1" : "115";
+        image.content = bsnesState(wram, cartridgeRam, version);
+        image.wramInContent = kBsnesStateWramBase + cartridgeRam;
     } else {
-        const char *profile = kind.contains(QLatin1String("balanced")) ? "Balanced"
-                              : kind.contains(QLatin1String("accuracy")) ? "Accuracy" : "Performance";
-        const qint64 cartridgeRam = kind.contains(QLatin1String("8 KiB")) ? 8192 : kind.contains(QLatin1String("32 KiB")) ? 32768 : 0;
+        const char *profile = has("balanced") ? "Balanced" : has("accuracy") ? "Accuracy" : "Performance";
         image.content = bsnesBlob(wram, profile, cartridgeRam);
         image.wramInContent = kBsnesWramBase + cartridgeRam;
-        if (kind.startsWith(QLatin1String("retroarch"))) {
-            image.content = rastate(image.content);
-            image.wramInContent += rastateMem;
-        }
     }
-    image.gzip = kind.contains(QLatin1String("gzip"));
-    image.rzip = kind.contains(QLatin1String("rzip"));
+    if (kind.startsWith(QLatin1String("retroarch")) && !has("bare")) {
+        image.content = rastate(image.content, has("replay"));
+        image.wramInContent += has("replay") ? kRastateMem + kReplayBlock : kRastateMem;
+    }
+    image.gzip = has("gzip");
+    image.rzip = has("rzip");
     image.file = image.gzip ? gzip(image.content) : image.rzip ? rzip(image.content) : image.content;
     return image;
 }

@@ -10,6 +10,9 @@
 
 namespace fixture {
 
+// A bsnes v115 state of a plain cartridge without cartridge RAM, as the core writes it.
+inline constexpr qint64 kBsnesStateSize = 282231;
+
 struct StateImage {
     QByteArray file;
     QByteArray content;       // unpacked: what holds WRAM (the file itself when uncompressed)
@@ -27,7 +30,10 @@ QByteArray validWram(quint32 seed);
 // Pieces, for files that are built wrong on purpose.
 QByteArray snes9xSnapshot(const QByteArray &wram, qint64 ramAt = 68503, const QByteArray &version = "0012");
 QByteArray bsnesBlob(const QByteArray &wram, const char *profile, qint64 cartridgeRam);
-QByteArray rastate(const QByteArray &core);
+QByteArray bsnesState(const QByteArray &wram, qint64 cartridgeRam, const QByteArray &version = "115.1");
+QByteArray snes9x2005State(const QByteArray &wram, bool plus = false);
+QByteArray zsnesState(const QByteArray &wram, bool header);
+QByteArray rastate(const QByteArray &core, bool replay = false);
 QByteArray rastateBlock(const QByteArray &name, const QByteArray &data);
 QByteArray rzip(const QByteArray &content, quint32 chunkSize = 131072);
 QByteArray gzip(const QByteArray &content);

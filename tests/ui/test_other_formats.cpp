@@ -1,7 +1,8 @@
-// The window is the same for every format: a Snes9x, bsnes-mercury or
-// RetroArch save state, compressed or not, loads into the boxes and saves
-// back through the window's own commands, with the file compared byte for
-// byte, and a bad one is refused in the message frame of every load.
+// The window is the same for every format: a Snes9x, Snes9x 2005, bsnes,
+// bsnes-mercury or RetroArch save state, compressed or not, loads into the
+// boxes and saves back through the window's own commands, with the file
+// compared byte for byte, and a bad one or another kind of file is refused
+// in the message frame of every load.
 
 #include "savestate/field_map.h"
 #include "tests/support/format_fixture.h"
@@ -22,6 +23,7 @@ private slots:
     void editedAndSaved_data();
     void editedAndSaved();
     void damagedFileIsRefused();
+    void otherKindOfFileIsRefused();
 
 private:
     QLineEdit *box(const char *name) const { return element<QLineEdit>(QLatin1String(name)); }
@@ -31,7 +33,8 @@ void TestOtherFormats::editedAndSaved_data()
 {
     QTest::addColumn<QString>("kind");
     for (const char *kind : {"retroarch rzip, snes9x", "retroarch rzip, bsnes", "snes9x gzip", "bsnes balanced, 8 KiB cartridge RAM",
-                             "retroarch plain, snes9x"})
+                             "retroarch plain, snes9x",
+                             "retroarch rzip, snes9x v14", "snes9x 2005", "bsnes v115.1, 8 KiB cartridge RAM"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -67,6 +70,19 @@ void TestOtherFormats::damagedFileIsRefused()
                                            "of the file; the file is cut short");
     QCOMPARE(dialogs_->messages(),
              QStringList{QStringLiteral("Could not load \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)});
+    QCOMPARE(fixture::readFile(path), file);
+}
+
+// A Zstandard archive named as ZSNES names its states is never written into.
+void TestOtherFormats::otherKindOfFileIsRefused()
+{
+    const QByteArray file = QByteArray("\x28\xb5\x2f\xfd\x24\x10", 6) + fixture::randomBytes(fixture::kSaveStateSize, 23);
+    const QString path = writeImage(QStringLiteral("x.zst"), file);
+    load(path);
+    QCOMPARE(dialogs_->messages(),
+             QStringList{QStringLiteral("Could not load \"%1\": it is a Zstandard-compressed file, not a save state.")
+                             .arg(QDir::toNativeSeparators(path))});
+    QVERIFY2(box("txtMoney")->text().isEmpty(), "a refused file's bytes were shown");
     QCOMPARE(fixture::readFile(path), file);
 }
 

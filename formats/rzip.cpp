@@ -1,11 +1,12 @@
-#include "savestate/rzip.h"
+#include "formats/rzip.h"
 
-#include "savestate/zlib_codec.h"
+#include "formats/zlib_codec.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-namespace savestate {
+namespace formats {
 
 namespace {
 
@@ -22,9 +23,10 @@ bool startsRzip(const QByteArray &head)
     return head.startsWith("#RZIPv");
 }
 
-RzipSource::RzipSource(const QByteArray &file)
-    : file_(file)
+RzipSource::RzipSource(QByteArray bytes)
+    : file_(std::move(bytes))
 {
+    const QByteArray &file = file_;
     if (file.size() < kHeaderLength) {
         problem_ = rzipProblem(QStringLiteral("it ends within its header"));
         return;
@@ -145,4 +147,4 @@ QString RzipSource::rewritten(qint64 offset, const QByteArray &bytes, QByteArray
     return {};
 }
 
-} // namespace savestate
+} // namespace formats

@@ -1,11 +1,12 @@
-#include "savestate/gzip_stream.h"
+#include "formats/gzip_stream.h"
 
-#include "savestate/byte_source.h"
-#include "savestate/zlib_codec.h"
+#include "formats/byte_source.h"
+#include "formats/zlib_codec.h"
 
 #include <algorithm>
+#include <utility>
 
-namespace savestate {
+namespace formats {
 
 namespace {
 
@@ -46,9 +47,10 @@ bool startsGzip(const QByteArray &head)
     return head.size() >= 2 && quint8(head[0]) == 0x1F && quint8(head[1]) == 0x8B;
 }
 
-GzipStream::GzipStream(const QByteArray &file)
-    : file_(file)
+GzipStream::GzipStream(QByteArray bytes)
+    : file_(std::move(bytes))
 {
+    const QByteArray &file = file_;
     headerLength_ = headerLength(file);
     if (headerLength_ == 0) {
         problem_ = gzipProblem(QStringLiteral("its header is damaged or cut short"));
@@ -88,4 +90,11 @@ QString GzipStream::rewritten(const QByteArray &content, QByteArray &file) const
     return {};
 }
 
-} // namespace savestate
+QString GzipFile::rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const
+{
+    QByteArray content = gzip_.content();
+    content.replace(int(offset), int(bytes.size()), bytes);
+    return gzip_.rewritten(content, file);
+}
+
+} // namespace formats

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace savestate {
+#include <utility>
+
+namespace formats {
 
 class ByteSource {
 public:
@@ -29,7 +31,8 @@ private:
     qint64 size_;
 };
 
-// A window [start, start + length) of another source, seen from 0.
+// A window [start, start + length) of another source, seen from 0; lives no
+// longer than the walk that made it.
 class SubSource final : public ByteSource {
 public:
     SubSource(const ByteSource &outer, qint64 start, qint64 length) : outer_(outer), start_(start), length_(length) {}
@@ -45,14 +48,16 @@ private:
     qint64 length_;
 };
 
+// Bytes held in memory; a copy of a QByteArray shares its data.
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(const QByteArray &bytes) : bytes_(bytes) {}
+    explicit MemorySource(QByteArray bytes) : bytes_(std::move(bytes)) {}
     qint64 size() const override { return bytes_.size(); }
     QString read(qint64 offset, char *out, qint64 length) const override;
+    const QByteArray &bytes() const { return bytes_; }
 
 private:
-    const QByteArray &bytes_;
+    QByteArray bytes_;
 };
 
 // Reads the `length`-byte header at `offset`: the container's own at 0, a
@@ -68,4 +73,4 @@ quint64 le64(const char *bytes);
 // Byte counts as the messages show them: 131,072.
 QString grouped(qint64 n);
 
-} // namespace savestate
+} // namespace formats

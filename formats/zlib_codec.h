@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace savestate {
+namespace formats {
 
 // No save state of these emulators unpacks to more than about 1 MB.
 inline constexpr qint64 kMaxUnpackedSize = 16 * 1024 * 1024;
@@ -28,4 +28,4 @@ QByteArray deflateStream(const QByteArray &data, int windowBits);
 
 quint32 crc32Of(const QByteArray &data);
 
-} // namespace savestate
+} // namespace formats

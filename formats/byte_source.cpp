@@ -1,4 +1,4 @@
-#include "savestate/byte_source.h"
+#include "formats/byte_source.h"
 
 #include <QLocale>
 
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace savestate {
+namespace formats {
 
 QString FileSource::read(qint64 offset, char *out, qint64 length) const
 {
@@ -61,4 +61,4 @@ QString grouped(qint64 n)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
 }
 
-} // namespace savestate
+} // namespace formats

@@ -1,11 +1,11 @@
-#include "savestate/zlib_codec.h"
+#include "formats/zlib_codec.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 
-namespace savestate {
+namespace formats {
 
 Inflated inflateStream(const char *in, qint64 length, int windowBits, qint64 limit, QByteArray &out,
                        qint64 &consumed)
@@ -71,4 +71,4 @@ quint32 crc32Of(const QByteArray &data)
     return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
 }
 
-} // namespace savestate
+} // namespace formats

@@ -5,12 +5,13 @@
 // is left). A chunk is inflated only when a walk reads from it, and a save
 // recompresses only the chunks that hold the changed bytes.
 
-#include "savestate/byte_source.h"
+#include "formats/container.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
-namespace savestate {
+namespace formats {
 
 bool startsRzip(const QByteArray &head);
 
@@ -18,7 +19,7 @@ class RzipSource final : public ByteSource {
 public:
     // Reads the header and walks the chunk table of a whole RZIP file; check
     // problem() before anything else.
-    explicit RzipSource(const QByteArray &file);
+    explicit RzipSource(QByteArray file);
 
     const QString &problem() const { return problem_; }
     qint64 size() const override { return size_; }
@@ -36,7 +37,7 @@ private:
     [[nodiscard]] QString inflated(int index, const QByteArray *&content) const;
     qint64 unpackedLength(int index) const;
 
-    const QByteArray &file_;
+    QByteArray file_;
     QString problem_;
     qint64 chunkSize_ = 0;
     qint64 size_ = 0;
@@ -44,4 +45,20 @@ private:
     mutable std::map<int, QByteArray> inflated_;
 };
 
-} // namespace savestate
+// An RZIP file as a container: its content is what the chunks unpack to.
+class RzipFile final : public Container {
+public:
+    explicit RzipFile(QByteArray file) : rzip_(std::move(file)) {}
+    const QString &problem() const { return rzip_.problem(); }
+    const ByteSource &content() const override { return rzip_; }
+    bool compressed() const override { return true; }
+    QString rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const override
+    {
+        return rzip_.rewritten(offset, bytes, file);
+    }
+
+private:
+    RzipSource rzip_;
+};
+
+} // namespace formats

@@ -5,13 +5,12 @@
 // every profile. The blob does not record N; only the blob's size against the
 // profile's size with N = 0 gives it.
 
-#include "savestate/byte_source.h"
+#include "formats/core_format.h"
 
-namespace savestate {
+namespace formats {
 
-bool startsBsnesBlob(const QByteArray &head);
+extern const CoreFormat kBsnesMercuryBlob;
 
-// Where WRAM starts in `blob`; or the problem, naming the format.
-[[nodiscard]] QString findBsnesWram(const ByteSource &blob, qint64 &wram);
+Located findBsnesWram(const ByteSource &blob);
 
-} // namespace savestate
+} // namespace formats

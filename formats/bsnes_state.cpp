@@ -1,0 +1,75 @@
+#include "formats/bsnes_state.h"
+
+#include "formats/cartridge_ram.h"
+
+#include <cstring>
+
+namespace formats {
+
+namespace {
+
+constexpr int kVersionAt = 8;
+constexpr int kVersionLength = 16;
+constexpr int kHeaderLength = 538;
+// Serializer versions are small numbers; a total size never is.
+constexpr quint32 kSizesFrom = 1000;
+constexpr qint64 kWramWithoutCartridgeRam = 644;
+// A plain cartridge's state without cartridge RAM, as the v115 core writes it.
+constexpr qint64 kSizeWithoutCartridgeRam = 282231;
+// What each version writes the same way: v115's release, its libretro core, bsnes-hd.
+constexpr const char *kVersions[] = {"115", "115.1", "114.2"};
+
+QString problem(const QString &what) { return QStringLiteral("it is a bsnes save state, but %1").arg(what); }
+
+bool startsBsnesState(const QByteArray &head, qint64)
+{
+    return head.startsWith("BST1") && head.size() >= 8 && le32(head.constData() + 4) >= kSizesFrom;
+}
+
+// The version string as it can be shown: printable characters up to the first zero byte.
+QString shownVersion(const char *field)
+{
+    QString shown;
+    for (int i = 0; i < kVersionLength && field[i]; ++i)
+        shown += field[i] >= ' ' && field[i] < 127 ? QLatin1Char(field[i]) : QChar(0xFFFD);
+    return shown;
+}
+
+} // namespace
+
+const CoreFormat kBsnesState{"bsnes", startsBsnesState, findBsnesStateWram};
+
+Located findBsnesStateWram(const ByteSource &state)
+{
+    const qint64 size = state.size();
+    char header[kHeaderLength];
+    if (QString error = readHeader(state, 0, header, kHeaderLength, problem); !error.isEmpty())
+        return Located::refused(error);
+    const qint64 said = le32(header + 4);
+    if (said != size) {
+        return Located::refused(problem(QStringLiteral("its header says it is %1 bytes long, and it is %2; it is cut short or damaged")
+                                            .arg(grouped(said), grouped(size))));
+    }
+    const char *version = header + kVersionAt;
+    bool known = false;
+    for (const char *v : kVersions) {
+        char field[kVersionLength] = {};
+        std::memcpy(field, v, std::strlen(v));
+        known = known || std::memcmp(version, field, kVersionLength) == 0;
+    }
+    if (!known) {
+        return Located::refused(problem(QStringLiteral("of version \"%1\", which this editor does not know (it knows 115, 115.1 and 114.2)")
+                                            .arg(shownVersion(version))));
+    }
+    const qint64 cartridgeRam = size - kSizeWithoutCartridgeRam;
+    if (!isCartridgeRamSize(cartridgeRam)) {
+        return Located::refused(problem(QStringLiteral("its size (%1 bytes) leaves no certain size for the cartridge RAM, so where "
+                                                       "the game's memory lies is unknown")
+                                            .arg(grouped(size))));
+    }
+    const qint64 wram = kWramWithoutCartridgeRam + cartridgeRam;
+    Q_ASSERT(wram + kWramSize <= size);
+    return Located::at(wram);
+}
+
+} // namespace formats

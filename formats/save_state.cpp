@@ -1,0 +1,158 @@
+#include "formats/save_state.h"
+
+#include "formats/foreign_files.h"
+#include "formats/format_table.h"
+#include "formats/gzip_stream.h"
+#include "formats/rzip.h"
+#include "formats/snes9x_snapshot.h"
+#include "formats/zlib_codec.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace formats {
+
+namespace {
+
+// Compressed data a little larger than what it unpacks to is possible; more is no save state.
+constexpr qint64 kMaxPackedSize = 2 * kMaxUnpackedSize;
+
+QString cannotRead(int error)
+{
+    return QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Up to `length` bytes from the start; fewer where the file ends sooner.
+QString readStart(int fd, qint64 length, QByteArray &bytes)
+{
+    bytes.resize(int(length));
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, std::size_t(length - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return cannotRead(errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.resize(int(got));
+    return {};
+}
+
+// The whole file, read to its end whatever its size said, but never past the limit.
+QString readWhole(int fd, qint64 fileSize, QByteArray &packed)
+{
+    if (fileSize > kMaxPackedSize) {
+        return QStringLiteral("it is %1 bytes long, more than any compressed save state of these emulators")
+            .arg(grouped(fileSize));
+    }
+    packed.clear();
+    packed.reserve(int(fileSize));
+    char piece[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, piece, sizeof piece, off_t(packed.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return cannotRead(errno);
+        if (n == 0)
+            return {};
+        packed.append(piece, int(n));
+        if (packed.size() > kMaxPackedSize) {
+            return QStringLiteral("it is more than %1 bytes long, more than any compressed save state of these emulators")
+                .arg(grouped(kMaxPackedSize));
+        }
+    }
+}
+
+// Standalone Snes9x is the one emulator here that gzips its states.
+Located locateGzipContent(const ByteSource &content)
+{
+    QByteArray head;
+    if (QString error = readHead(content, head); !error.isEmpty())
+        return Located::refused(error);
+    if (!kSnes9xSnapshot.recognises(head, content.size()))
+        return Located::refused(QStringLiteral("it is a gzip-compressed file, but it holds no Snes9x save state"));
+    return kSnes9xSnapshot.locate(content);
+}
+
+// A compressed file: its kind recognised by its first bytes, opened from the
+// whole file, and the walk for what it may hold.
+struct Compression {
+    bool (*recognises)(const QByteArray &head);
+    std::shared_ptr<const Container> (*open)(const QByteArray &file, QString &problem);
+    Located (*locate)(const ByteSource &content);
+};
+
+template <typename File>
+std::shared_ptr<const Container> openPacked(const QByteArray &bytes, QString &problem)
+{
+    auto file = std::make_shared<const File>(bytes);
+    problem = file->problem();
+    return file;
+}
+
+const Compression kCompressions[] = {
+    {startsRzip, openPacked<RzipFile>, locateRetroArchContent},
+    {startsGzip, openPacked<GzipFile>, locateGzipContent},
+};
+
+bool startsZsnes(const QByteArray &head) { return head.startsWith("ZSNES Save State File"); }
+
+} // namespace
+
+SaveState SaveState::open(int fd, qint64 fileSize)
+{
+    SaveState state;
+    const auto plain = std::make_shared<const PlainFile>(fd, fileSize);
+    QByteArray head;
+    // A file shorter than a header is read as ZSNES's and found too short there.
+    if (QString error = readStart(fd, kHeadLength, head); !error.isEmpty()) {
+        state.located_ = Located::refused(error);
+        return state;
+    }
+    if (const QString foreign = foreignFile(head); !foreign.isEmpty()) {
+        state.located_ = Located::refused(foreign);
+        return state;
+    }
+    for (const Compression &compression : kCompressions) {
+        if (!compression.recognises(head))
+            continue;
+        QString problem = readWhole(fd, fileSize, state.packed_);
+        if (problem.isEmpty())
+            state.container_ = compression.open(state.packed_, problem);
+        state.located_ = problem.isEmpty() ? compression.locate(state.container_->content()) : Located::refused(problem);
+        return state;
+    }
+    state.container_ = plain;
+    const CoreFormat *format = startsZsnes(head) ? nullptr : recognise(head, fileSize, fileFormats());
+    state.zsnes_ = !format;
+    state.located_ = format ? format->locate(plain->content()) : Located::at(kZsnesWram);
+    return state;
+}
+
+QString SaveState::read(qint64 offset, char *out, qint64 length) const
+{
+    Q_ASSERT(ok() && container_);
+    return container_->content().read(offset, out, length);
+}
+
+QString SaveState::unchanged(int fd, bool &same) const
+{
+    QByteArray again;
+    const QString problem = readWhole(fd, packed_.size(), again);
+    same = problem.isEmpty() && again == packed_;
+    return problem;
+}
+
+QString SaveState::rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const
+{
+    Q_ASSERT(ok() && compressed());
+    return container_->rewritten(offset, bytes, file);
+}
+
+} // namespace formats

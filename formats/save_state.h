@@ -1,0 +1,54 @@
+#pragma once
+// A save-state file of any format this editor knows, recognised by its
+// content, never by its name, and walked to the console's work RAM: ZSNES
+// (also any file with no header of another kind), Snes9x, Snes9x 2005,
+// bsnes-mercury and bsnes states, plain or in RetroArch's file, compressed
+// with gzip or RZIP or not. A file whose first bytes say it is something else
+// is refused before anything else is read.
+
+#include "formats/container.h"
+#include "formats/located.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace formats {
+
+// ZSNES keeps WRAM from this file offset on: its 28-byte header, then 3,063
+// bytes of processor and video state.
+inline constexpr qint64 kZsnesWram = 3091;
+
+class SaveState final {
+public:
+    // Recognises the open file's format and walks to WRAM, reading what that
+    // needs: the headers of an uncompressed file, the whole of a compressed
+    // one. Check problem() before anything else.
+    static SaveState open(int fd, qint64 fileSize);
+
+    const QString &problem() const { return located_.problem; }
+    bool ok() const { return located_.ok(); }
+    // A ZSNES state, or a file with no header known, read as one: its caller
+    // reads it straight from the file, and words a file too short itself.
+    bool zsnes() const { return zsnes_; }
+    // Compressed files are saved by rewriting them whole, the others in place.
+    bool compressed() const { return container_ && container_->compressed(); }
+    // Where WRAM starts in the content; in the file itself where it is not compressed.
+    qint64 wram() const { return located_.wram; }
+
+    // Bytes of the content (any format but ZSNES, whose reads say more).
+    [[nodiscard]] QString read(qint64 offset, char *out, qint64 length) const;
+    // Whether the open compressed file still holds the bytes open() read, read again whole.
+    [[nodiscard]] QString unchanged(int fd, bool &same) const;
+    // The whole compressed file with `bytes` put at `offset` of its content.
+    [[nodiscard]] QString rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const;
+
+private:
+    Located located_;
+    bool zsnes_ = false;
+    QByteArray packed_;  // compressed files: the whole file as read
+    std::shared_ptr<const Container> container_;
+};
+
+} // namespace formats
