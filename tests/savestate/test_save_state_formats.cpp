@@ -183,6 +183,13 @@ void TestSaveStateFormats::refusesBadInput_data()
 
     QTest::newRow("RZIP cut short") << rzip.left(rzip.size() - 10)
         << rzipBut + "chunk 4 of 4 runs past the end of the file; the file is cut short";
+    // The first chunk unpacks to 10 bytes fewer than the chunk size the header gives.
+    QByteArray shortChunk = rzip.left(20) + fixture::rzip(fixture::rastate(snes9x).left(131072 - 10)).mid(20);
+    for (const QByteArray &chunk : fixture::rzipChunks(rzip).mid(1))
+        shortChunk += chunk;
+    QTest::newRow("RZIP chunk that unpacks short") << shortChunk << rzipBut + "chunk 1 of 4 is damaged";
+    QTest::newRow("RZIP with bytes after its last chunk") << rzip + QByteArray(100, 'x')
+        << rzipBut + "100 bytes follow its last chunk";
     QByteArray damaged = rzip;
     for (int i = 1000; i < 1100; ++i)
         damaged[i] = char(damaged[i] ^ 0x55);
@@ -197,6 +204,8 @@ void TestSaveStateFormats::refusesBadInput_data()
         << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x, bsnes-mercury, bsnes and Snes9x 2005)";
 
     const QByteArray gzip = fixture::gzip(snes9x);
+    QTest::newRow("gzip with a second member") << gzip + fixture::gzip("more")
+        << gzipBut + QStringLiteral("%1 bytes follow its compressed data").arg(fixture::gzip("more").size());
     QTest::newRow("gzip cut short") << gzip.left(gzip.size() - 100) << gzipBut + "its compressed data is damaged or cut short";
     QByteArray badCrc = gzip;
     badCrc[badCrc.size() - 8] = char(badCrc[badCrc.size() - 8] ^ 1);

@@ -242,6 +242,7 @@ QStringList stateKinds()
             QStringLiteral("snes9x v10 (2010)"),
             QStringLiteral("snes9x v14"),
             QStringLiteral("snes9x v15, RAM block as before"),
+            QStringLiteral("snes9x, a block of 1 MiB before RAM"),
             QStringLiteral("snes9x 2005"),
             QStringLiteral("snes9x 2005 plus"),
             QStringLiteral("bsnes performance"),
@@ -263,7 +264,8 @@ QStringList stateKinds()
             QStringLiteral("retroarch rzip, fields across a chunk border"),
             QStringLiteral("retroarch rzip, bare snes9x"),
             QStringLiteral("retroarch rzip, bare snes9x 2005"),
-            QStringLiteral("retroarch rzip, bare bsnes v115.1")};
+            QStringLiteral("retroarch rzip, bare bsnes v115.1"),
+            QStringLiteral("retroarch rzip, snes9x, an exact number of chunks")};
 }
 
 StateImage buildState(const QString &kind, const QByteArray &wram)
@@ -290,6 +292,15 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
         const qint64 ramAt = has("v10") ? 68489 : 68503;
         image.content = snes9xSnapshot(wram, ramAt, version);
         image.wramInContent = ramAt;
+        if (has("1 MiB")) {
+            // Snes9x writes a length past six digits as four big-endian bytes in place of the digits.
+            const qint64 length = 1 << 20;
+            QByteArray big = QByteArray("BIG:------:") + randomBytes(int(length), 31);
+            for (int i = 0; i < 4; ++i)
+                big[6 + i] = char(length >> (24 - 8 * i));
+            image.content.insert(14, big);
+            image.wramInContent += big.size();
+        }
     } else if (has("v115") || has("114.2")) {
         const QByteArray version = has("114.2") ? "114.2" : has("v115.1") ? "115.1" : "115";
         image.content = bsnesState(wram, cartridgeRam, version);
@@ -302,6 +313,14 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
     if (kind.startsWith(QLatin1String("retroarch")) && !has("bare")) {
         image.content = rastate(image.content, has("replay"));
         image.wramInContent += has("replay") ? kRastateMem + kReplayBlock : kRastateMem;
+    }
+    if (has("exact number of chunks")) {
+        // A block of RetroArch's that this editor skips fills the content up to a chunk border.
+        const qint64 end = image.content.size() - 8;  // before "END "
+        const qint64 fill = (131072 - (end + 16) % 131072) % 131072;  // the block's and END's headers
+        image.content.insert(int(end), rastateBlock("XTRA", randomBytes(int(fill), 32)));
+        if (image.content.size() % 131072 != 0)
+            fail("the content is no whole number of chunks");
     }
     image.gzip = has("gzip");
     image.rzip = has("rzip");
