@@ -9,25 +9,48 @@
 
 namespace formats {
 
-QString FileSource::read(qint64 offset, char *out, qint64 length) const
+QString ByteSource::read(qint64 offset, char *out, qint64 length) const
 {
-    qint64 got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd_, out + got, std::size_t(length - got), off_t(offset + got));
+    if (offset < 0 || length < 0 || offset > size() - length)
+        return QStringLiteral("it ends before %1 bytes").arg(grouped(qMax<qint64>(offset, 0) + qMax<qint64>(length, 0)));
+    return readWithin(offset, out, length);
+}
+
+FileRead readFully(int fd, qint64 offset, char *out, qint64 length)
+{
+    FileRead result;
+    while (result.got < length) {
+        const ssize_t n = ::pread(fd, out + result.got, std::size_t(length - result.got), off_t(offset + result.got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n < 0) {
+            result.error = errno;
+            break;
+        }
         if (n == 0)
-            return QStringLiteral("it ends before %1 bytes, sooner than its size said").arg(grouped(offset + length));
-        got += n;
+            break;
+        result.got += n;
     }
+    return result;
+}
+
+QString cannotRead(int error)
+{
+    return QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString FileSource::readWithin(qint64 offset, char *out, qint64 length) const
+{
+    const FileRead read = readFully(fd_, offset, out, length);
+    if (read.error)
+        return cannotRead(read.error);
+    if (read.got < length)
+        return QStringLiteral("it ends before %1 bytes, sooner than its size said").arg(grouped(offset + length));
     return {};
 }
 
-QString MemorySource::read(qint64 offset, char *out, qint64 length) const
+QString MemorySource::readWithin(qint64 offset, char *out, qint64 length) const
 {
-    Q_ASSERT(offset >= 0 && length >= 0 && offset + length <= bytes_.size());
     std::memcpy(out, bytes_.constData() + offset, std::size_t(length));
     return {};
 }

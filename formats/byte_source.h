@@ -1,6 +1,7 @@
 #pragma once
 // What a container walk reads from: a file on disk, or bytes held or inflated
-// in memory. A walk checks every length against size() before it reads.
+// in memory. A walk checks every length against size() before it reads, and
+// a read past the end is refused all the same.
 
 #include <QByteArray>
 #include <QString>
@@ -14,9 +15,12 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual qint64 size() const = 0;
-    // Exactly `length` bytes from `offset`, a range the caller has checked lies
-    // inside size(); or the problem, in a user's words.
-    [[nodiscard]] virtual QString read(qint64 offset, char *out, qint64 length) const = 0;
+    // Exactly `length` bytes from `offset`; or the problem, in a user's words.
+    [[nodiscard]] QString read(qint64 offset, char *out, qint64 length) const;
+
+private:
+    // A range inside size().
+    [[nodiscard]] virtual QString readWithin(qint64 offset, char *out, qint64 length) const = 0;
 };
 
 // The bytes of an open file, read with positioned reads; size() as the system gives it.
@@ -24,9 +28,10 @@ class FileSource final : public ByteSource {
 public:
     FileSource(int fd, qint64 size) : fd_(fd), size_(size) {}
     qint64 size() const override { return size_; }
-    QString read(qint64 offset, char *out, qint64 length) const override;
 
 private:
+    QString readWithin(qint64 offset, char *out, qint64 length) const override;
+
     int fd_;
     qint64 size_;
 };
@@ -37,12 +42,13 @@ class SubSource final : public ByteSource {
 public:
     SubSource(const ByteSource &outer, qint64 start, qint64 length) : outer_(outer), start_(start), length_(length) {}
     qint64 size() const override { return length_; }
-    QString read(qint64 offset, char *out, qint64 length) const override
+
+private:
+    QString readWithin(qint64 offset, char *out, qint64 length) const override
     {
         return outer_.read(start_ + offset, out, length);
     }
 
-private:
     const ByteSource &outer_;
     qint64 start_;
     qint64 length_;
@@ -53,10 +59,11 @@ class MemorySource final : public ByteSource {
 public:
     explicit MemorySource(QByteArray bytes) : bytes_(std::move(bytes)) {}
     qint64 size() const override { return bytes_.size(); }
-    QString read(qint64 offset, char *out, qint64 length) const override;
     const QByteArray &bytes() const { return bytes_; }
 
 private:
+    QString readWithin(qint64 offset, char *out, qint64 length) const override;
+
     QByteArray bytes_;
 };
 
@@ -72,5 +79,17 @@ quint64 le64(const char *bytes);
 
 // Byte counts as the messages show them: 131,072.
 QString grouped(qint64 n);
+
+// Why a file could not be read, from the system's error number.
+QString cannotRead(int error);
+
+// Reads up to `length` bytes at `offset` of an open file, going on after
+// partial reads and interruptions. Fewer bytes than asked mean the file ends
+// there; `error` is the system's error number where a read failed.
+struct FileRead {
+    qint64 got = 0;
+    int error = 0;
+};
+FileRead readFully(int fd, qint64 offset, char *out, qint64 length);
 
 } // namespace formats

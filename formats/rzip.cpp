@@ -99,9 +99,9 @@ QString RzipSource::inflated(int index, const QByteArray *&content) const
     return {};
 }
 
-QString RzipSource::read(qint64 offset, char *out, qint64 length) const
+QString RzipSource::readWithin(qint64 offset, char *out, qint64 length) const
 {
-    Q_ASSERT(problem_.isEmpty() && offset >= 0 && offset + length <= size_);
+    Q_ASSERT(problem_.isEmpty());
     while (length > 0) {
         const int index = int(offset / chunkSize_);
         const QByteArray *content = nullptr;

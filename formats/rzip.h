@@ -23,13 +23,14 @@ public:
 
     const QString &problem() const { return problem_; }
     qint64 size() const override { return size_; }
-    QString read(qint64 offset, char *out, qint64 length) const override;
 
     // The file with `bytes` put at `offset` of the unpacked content: the header
     // and every chunk those bytes do not touch stay as they are.
     [[nodiscard]] QString rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const;
 
 private:
+    QString readWithin(qint64 offset, char *out, qint64 length) const override;
+
     struct Chunk {
         qint64 at;      // of the compressed stream, in the file
         qint64 length;  // compressed

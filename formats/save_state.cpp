@@ -7,10 +7,7 @@
 #include "formats/snes9x_snapshot.h"
 #include "formats/zlib_codec.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 namespace formats {
 
@@ -19,28 +16,13 @@ namespace {
 // Compressed data a little larger than what it unpacks to is possible; more is no save state.
 constexpr qint64 kMaxPackedSize = 2 * kMaxUnpackedSize;
 
-QString cannotRead(int error)
-{
-    return QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
-}
-
 // Up to `length` bytes from the start; fewer where the file ends sooner.
 QString readStart(int fd, qint64 length, QByteArray &bytes)
 {
     bytes.resize(int(length));
-    qint64 got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, std::size_t(length - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return cannotRead(errno);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.resize(int(got));
-    return {};
+    const FileRead read = readFully(fd, 0, bytes.data(), length);
+    bytes.resize(int(read.got));
+    return read.error ? cannotRead(read.error) : QString();
 }
 
 // The whole file, read to its end whatever its size said, but never past the limit.
@@ -54,18 +36,16 @@ QString readWhole(int fd, qint64 fileSize, QByteArray &packed)
     packed.reserve(int(fileSize));
     char piece[65536];
     for (;;) {
-        const ssize_t n = ::pread(fd, piece, sizeof piece, off_t(packed.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return cannotRead(errno);
-        if (n == 0)
-            return {};
-        packed.append(piece, int(n));
+        const FileRead read = readFully(fd, packed.size(), piece, sizeof piece);
+        if (read.error)
+            return cannotRead(read.error);
+        packed.append(piece, int(read.got));
         if (packed.size() > kMaxPackedSize) {
             return QStringLiteral("it is more than %1 bytes long, more than any compressed save state of these emulators")
                 .arg(grouped(kMaxPackedSize));
         }
+        if (read.got < qint64(sizeof piece))
+            return {};
     }
 }
 
