@@ -71,6 +71,12 @@ struct Core {
 
 std::string g_directory;
 
+// What the cores ask for: Snes9x 1.63 and bsnes v115 refuse the game unless
+// their pixel format is taken; the system folder matters only for BIOS files,
+// which the test ROM needs none of, and the save folder (TMPDIR, which the
+// test empties) only for cartridge RAM kept from an earlier run. Unknown
+// requests are refused; for the savestate context (Snes9x 1.63 and 2010) that
+// means a state is loaded as one from disk is, checked before it is applied.
 bool environment(unsigned command, void *data)
 {
     switch (command) {
@@ -81,6 +87,8 @@ bool environment(unsigned command, void *data)
     case kEnvSetPixelFormat:
         return true;
     case kEnvGetVariable:
+        // No option set: every core takes its defaults. bsnes v115 reads the
+        // value of any variable answered here without checking it for null.
         return false;
     case kEnvGetVariableUpdate:
         *static_cast<bool *>(data) = false;
