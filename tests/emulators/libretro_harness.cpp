@@ -1,16 +1,20 @@
-// Drives a libretro core (Debian's bsnes-mercury by default) without a front
-// end, for the real-emulator round trip. Same command line as every driver:
+// Drives a libretro core (Debian's bsnes-mercury by default, or any core's
+// .so) without a front end, for the real-emulator round trip. Same command
+// line as every driver:
 //   libretro_harness [--core PROFILE|PATH] make ROM OUT_STATE
 //       runs the ROM until its pattern is in WRAM, writes retro_serialize()
 //   libretro_harness [--core PROFILE|PATH] wram ROM STATE OUT_WRAM
 //       loads STATE with retro_unserialize(), writes the 131,072 bytes of WRAM
 // PROFILE is performance (default), balanced or accuracy. STATE may be the
 // core's bare blob or an uncompressed RetroArch file ("RASTATE"), whose "MEM "
-// block holds the blob. Plain libc and dlopen; nothing of the editor.
+// block holds the blob. WRAM is what retro_get_memory_data shows; bsnes v115
+// shows none, and its WRAM is read from a state it serializes there and then.
+// Plain libc and dlopen; nothing of the editor.
 #include "rom/pattern.h"
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +31,6 @@ constexpr unsigned kEnvSetPixelFormat = 10;
 constexpr unsigned kEnvGetVariable = 15;
 constexpr unsigned kEnvGetVariableUpdate = 17;
 constexpr unsigned kEnvGetSaveDirectory = 31;
-constexpr unsigned kMemorySaveRam = 0;
 constexpr unsigned kMemorySystemRam = 2;
 
 struct GameInfo {
@@ -68,6 +71,12 @@ struct Core {
 
 std::string g_directory;
 
+// What the cores ask for: Snes9x 1.63 and bsnes v115 refuse the game unless
+// their pixel format is taken; the system folder matters only for BIOS files,
+// which the test ROM needs none of, and the save folder (TMPDIR, which the
+// test empties) only for cartridge RAM kept from an earlier run. Unknown
+// requests are refused; for the savestate context (Snes9x 1.63 and 2010) that
+// means a state is loaded as one from disk is, checked before it is applied.
 bool environment(unsigned command, void *data)
 {
     switch (command) {
@@ -78,6 +87,8 @@ bool environment(unsigned command, void *data)
     case kEnvSetPixelFormat:
         return true;
     case kEnvGetVariable:
+        // No option set: every core takes its defaults. bsnes v115 reads the
+        // value of any variable answered here without checking it for null.
         return false;
     case kEnvGetVariableUpdate:
         *static_cast<bool *>(data) = false;
@@ -196,13 +207,71 @@ std::vector<unsigned char> coreBlob(const std::vector<unsigned char> &file, cons
     fail("%s: RASTATE without a MEM block", path);
 }
 
-unsigned char *wramOf(const Core &core)
+std::vector<unsigned char> serialize(const Core &core)
 {
-    auto *wram = static_cast<unsigned char *>(core.get_memory_data(kMemorySystemRam));
-    if (!wram || core.get_memory_size(kMemorySystemRam) != test_rom::kWramSize)
-        fail("the core shows no %d bytes of WRAM", test_rom::kWramSize);
-    return wram;
+    const size_t size = core.serialize_size();
+    std::vector<unsigned char> state(size);
+    if (size == 0 || !core.serialize(state.data(), size))
+        fail("retro_serialize failed");
+    return state;
 }
+
+// The cartridge RAM the ROM's LoROM header asks for: 1 KiB << its RAM-size
+// byte, as bsnes's heuristics read it.
+size_t cartridgeRamSize(const std::vector<unsigned char> &rom)
+{
+    constexpr size_t kRamSizeByte = 0x7FD8;
+    if (rom.size() <= kRamSizeByte)
+        fail("the ROM is too short for a LoROM header");
+    const unsigned shift = std::min(rom[kRamSizeByte] & 15u, 8u);
+    return shift ? size_t{1024} << shift : 0;
+}
+
+// bsnes v115's state: "BST1", its 32-bit size, the version "115.1" in 16
+// bytes, a 512-byte description and two flags; then the random generator,
+// the cartridge's RAM, and WRAM.
+constexpr size_t kBsnes115CartridgeRamAt = 644;
+
+// Where WRAM is: the core's own memory when it shows it; otherwise (bsnes
+// v115 answers nullptr and 0 to every memory query, cartridge RAM included)
+// a copy from a state serialized now, behind the cartridge RAM the ROM asks for.
+class Wram {
+public:
+    Wram(const Core &core, const std::vector<unsigned char> &rom) : core_(core)
+    {
+        memory_ = static_cast<unsigned char *>(core.get_memory_data(kMemorySystemRam));
+        if (memory_ && core.get_memory_size(kMemorySystemRam) != test_rom::kWramSize)
+            fail("the core shows %zu bytes of WRAM, not %d", core.get_memory_size(kMemorySystemRam),
+                 test_rom::kWramSize);
+        cartridgeRam_ = cartridgeRamSize(rom);
+    }
+
+    const unsigned char *now()
+    {
+        if (memory_)
+            return memory_;
+        const std::vector<unsigned char> state = serialize(core_);
+        static const char kVersion[16] = "115.1";
+        if (state.size() < 24 || std::memcmp(state.data(), "BST1", 4) != 0
+            || std::memcmp(state.data() + 8, kVersion, sizeof kVersion) != 0)
+            fail("the core shows no WRAM, and its state is no bsnes v115 state to read it from");
+        const size_t at = kBsnes115CartridgeRamAt + cartridgeRam_;
+        if (le32(state.data() + 4) != state.size() || state.size() < at + test_rom::kWramSize)
+            fail("the bsnes v115 state of %zu bytes says it is %u bytes, or ends before WRAM", state.size(),
+                 le32(state.data() + 4));
+        copy_.assign(state.begin() + at, state.begin() + at + test_rom::kWramSize);
+        return copy_.data();
+    }
+
+    bool fromState() const { return !memory_; }
+    size_t cartridgeRam() const { return cartridgeRam_; }
+
+private:
+    const Core &core_;
+    unsigned char *memory_ = nullptr;
+    size_t cartridgeRam_ = 0;
+    std::vector<unsigned char> copy_;
+};
 
 bool patternInWram(const unsigned char *wram)
 {
@@ -224,24 +293,27 @@ int make(const Core &core, const char *romPath, const char *outPath)
 {
     const std::vector<unsigned char> rom = readFile(romPath);
     loadGame(core, romPath, rom);
-    const unsigned char *wram = wramOf(core);
+    Wram wram(core, rom);
+    // Before the first frame the pattern must not be there: where it then
+    // appears is WRAM the ROM wrote, not bytes that merely look alike.
+    if (patternInWram(wram.now()))
+        fail("the pattern is in WRAM before the ROM ran");
     int frame = 0;
-    for (; frame < 600 && !patternInWram(wram); ++frame)
+    while (frame < 600 && !patternInWram(wram.now())) {
         core.run();
-    if (!patternInWram(wram))
+        ++frame;
+    }
+    if (!patternInWram(wram.now()))
         fail("the pattern did not appear in WRAM within %d frames", frame);
     // A few frames more: the ROM must leave WRAM alone once the pattern is there.
     for (int i = 0; i < 10; ++i)
         core.run();
-    if (!patternInWram(wram))
+    if (!patternInWram(wram.now()))
         fail("WRAM changed after the pattern was written");
-    const size_t size = core.serialize_size();
-    std::vector<unsigned char> state(size);
-    if (size == 0 || !core.serialize(state.data(), size))
-        fail("retro_serialize failed");
+    const std::vector<unsigned char> state = serialize(core);
     writeFile(outPath, state.data(), state.size());
-    std::printf("state %zu bytes, cartridge RAM %zu bytes, after %d frames\n", size,
-                core.get_memory_size(kMemorySaveRam), frame + 10);
+    std::printf("state %zu bytes, cartridge RAM %zu bytes, WRAM %s, after %d frames\n", state.size(),
+                wram.cartridgeRam(), wram.fromState() ? "read from states" : "shown by the core", frame + 10);
     return 0;
 }
 
@@ -250,9 +322,10 @@ int wram(const Core &core, const char *romPath, const char *statePath, const cha
     const std::vector<unsigned char> rom = readFile(romPath);
     loadGame(core, romPath, rom);
     const std::vector<unsigned char> blob = coreBlob(readFile(statePath), statePath);
+    Wram wram(core, rom);
     if (!core.unserialize(blob.data(), blob.size()))
         fail("the core refused the state %s (%zu bytes)", statePath, blob.size());
-    writeFile(outPath, wramOf(core), test_rom::kWramSize);
+    writeFile(outPath, wram.now(), test_rom::kWramSize);
     return 0;
 }
 

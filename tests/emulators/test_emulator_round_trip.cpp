@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,30 +28,35 @@ using savestate::kFields;
 
 namespace {
 
-// How the emulator's state file holds the core's blob, for the layout checks.
-enum class Container {
-    BsnesBlob,       // the bsnes-mercury blob itself
-    RetroArchPlain,  // "RASTATE", the blob in its "MEM " block
-    RetroArchRzip,   // the same, in RZIP chunks
-    Snes9x,          // a Snes9x snapshot itself
-    Snes9xGzip,      // the same gzip-compressed, as standalone Snes9x writes it
-    RetroArchSnes9x, // "RASTATE", a Snes9x snapshot in its "MEM " block
-    Other,           // not a bsnes-mercury state: round trip only
+// What the core's own state is.
+enum class CoreState {
+    BsnesMercury,    // bsnes-mercury v094: "BST1", its profile's name, WRAM after cartridge RAM
+    Snes9x12,        // "#!s9xsnp:0012", the npm package's Snes9x
+    Snes9x14,        // "#!s9xsnp:0014", Snes9x 1.63
+    Snes9x2010,      // "#!s9xsnp:0010"
+    Snes9x2005,      // no header: a raw copy of the core's structures
+    Snes9x2005Plus,  // the same with Blargg's sound processor
+    Bsnes115,        // bsnes v115: "BST1", its size, "115.1", WRAM after cartridge RAM
 };
 
-bool isSnes9x(Container container)
-{
-    return container == Container::Snes9x || container == Container::Snes9xGzip
-           || container == Container::RetroArchSnes9x;
-}
+// How the file on disk holds the core's state.
+enum class Wrapping {
+    Bare,            // the state itself
+    Gzip,            // gzip-compressed by the test, as standalone Snes9x writes it
+    RetroArchPlain,  // "RASTATE", the state in its "MEM " block, as the driver's RetroArch writes it
+    RetroArchRzip,   // the same in RZIP chunks, written by RetroArch 1.14 itself
+    TestRzip,        // "RASTATE" in RZIP chunks, written by the test as RetroArch 1.14 writes it
+};
 
 struct EmulatorRow {
-    const char *name;
+    QByteArray name;
     QStringList driver;  // program and options, before "make" or "wram"
     const char *rom;     // file name in TEST_ROM_DIR
-    Container container;
-    const char *profile;  // bsnes-mercury profile
-    int cartridgeRam;     // bytes the ROM's header asks for
+    CoreState core;
+    Wrapping wrapping;
+    const char *profile;    // bsnes-mercury profile
+    int cartridgeRam;       // bytes the ROM's header asks for
+    const char *builtCore;  // the core's file in LIBRETRO_CORES_DIR, built by the test command; or null
 };
 
 // WebAssembly RetroArch 1.21 with Snes9x; its own RetroArch file with --rastate.
@@ -70,25 +76,53 @@ QStringList retroArch(const char *profile, bool plain)
         driver << "--plain";
     return driver;
 }
+QStringList builtCore(const char *file)
+{
+    return {QStringLiteral(LIBRETRO_HARNESS), "--core", QDir(LIBRETRO_CORES_DIR).filePath(file)};
+}
+
+// Each core the test command builds, bare and in RZIP, with and without cartridge RAM.
+void addBuiltCoreRows(QList<EmulatorRow> &rows, const char *name, CoreState core, const char *file)
+{
+    for (const Wrapping wrapping : {Wrapping::Bare, Wrapping::TestRzip}) {
+        for (const bool cartridgeRam : {false, true}) {
+            rows.append({QByteArray(wrapping == Wrapping::TestRzip ? "RZIP, " : "") + name
+                             + (cartridgeRam ? ", cartridge RAM" : ""),
+                         builtCore(file),
+                         cartridgeRam ? "test_rom_sram.sfc" : "test_rom.sfc", core, wrapping, "",
+                         cartridgeRam ? 8192 : 0, file});
+        }
+    }
+}
 
 const QList<EmulatorRow> &emulatorRows()
 {
-    static const QList<EmulatorRow> rows{
-        {"bsnes performance", bsnes("performance"), "test_rom.sfc", Container::BsnesBlob, "Performance", 0},
-        {"bsnes performance, cartridge RAM", bsnes("performance"), "test_rom_sram.sfc", Container::BsnesBlob, "Performance", 8192},
-        {"bsnes balanced", bsnes("balanced"), "test_rom.sfc", Container::BsnesBlob, "Balanced", 0},
-        {"bsnes balanced, cartridge RAM", bsnes("balanced"), "test_rom_sram.sfc", Container::BsnesBlob, "Balanced", 8192},
-        {"bsnes accuracy", bsnes("accuracy"), "test_rom.sfc", Container::BsnesBlob, "Accuracy", 0},
-        {"bsnes accuracy, cartridge RAM", bsnes("accuracy"), "test_rom_sram.sfc", Container::BsnesBlob, "Accuracy", 8192},
-        {"RetroArch RZIP, bsnes performance", retroArch("performance", false), "test_rom.sfc", Container::RetroArchRzip, "Performance", 0},
-        {"RetroArch plain, bsnes performance", retroArch("performance", true), "test_rom.sfc", Container::RetroArchPlain, "Performance", 0},
-        {"RetroArch RZIP, bsnes balanced, cartridge RAM", retroArch("balanced", false), "test_rom_sram.sfc", Container::RetroArchRzip, "Balanced", 8192},
-        {"Snes9x", snes9x(false), "test_rom.sfc", Container::Snes9x, "", 0},
-        {"Snes9x, cartridge RAM", snes9x(false), "test_rom_sram.sfc", Container::Snes9x, "", 8192},
-        {"Snes9x gzip", snes9x(false), "test_rom.sfc", Container::Snes9xGzip, "", 0},
-        {"Snes9x gzip, cartridge RAM", snes9x(false), "test_rom_sram.sfc", Container::Snes9xGzip, "", 8192},
-        {"RetroArch 1.21 plain, Snes9x", snes9x(true), "test_rom.sfc", Container::RetroArchSnes9x, "", 0},
-    };
+    static const QList<EmulatorRow> rows = [] {
+        using C = CoreState;
+        using W = Wrapping;
+        QList<EmulatorRow> r{
+            {"bsnes performance", bsnes("performance"), "test_rom.sfc", C::BsnesMercury, W::Bare, "Performance", 0, nullptr},
+            {"bsnes performance, cartridge RAM", bsnes("performance"), "test_rom_sram.sfc", C::BsnesMercury, W::Bare, "Performance", 8192, nullptr},
+            {"bsnes balanced", bsnes("balanced"), "test_rom.sfc", C::BsnesMercury, W::Bare, "Balanced", 0, nullptr},
+            {"bsnes balanced, cartridge RAM", bsnes("balanced"), "test_rom_sram.sfc", C::BsnesMercury, W::Bare, "Balanced", 8192, nullptr},
+            {"bsnes accuracy", bsnes("accuracy"), "test_rom.sfc", C::BsnesMercury, W::Bare, "Accuracy", 0, nullptr},
+            {"bsnes accuracy, cartridge RAM", bsnes("accuracy"), "test_rom_sram.sfc", C::BsnesMercury, W::Bare, "Accuracy", 8192, nullptr},
+            {"RetroArch RZIP, bsnes performance", retroArch("performance", false), "test_rom.sfc", C::BsnesMercury, W::RetroArchRzip, "Performance", 0, nullptr},
+            {"RetroArch plain, bsnes performance", retroArch("performance", true), "test_rom.sfc", C::BsnesMercury, W::RetroArchPlain, "Performance", 0, nullptr},
+            {"RetroArch RZIP, bsnes balanced, cartridge RAM", retroArch("balanced", false), "test_rom_sram.sfc", C::BsnesMercury, W::RetroArchRzip, "Balanced", 8192, nullptr},
+            {"Snes9x", snes9x(false), "test_rom.sfc", C::Snes9x12, W::Bare, "", 0, nullptr},
+            {"Snes9x, cartridge RAM", snes9x(false), "test_rom_sram.sfc", C::Snes9x12, W::Bare, "", 8192, nullptr},
+            {"Snes9x gzip", snes9x(false), "test_rom.sfc", C::Snes9x12, W::Gzip, "", 0, nullptr},
+            {"Snes9x gzip, cartridge RAM", snes9x(false), "test_rom_sram.sfc", C::Snes9x12, W::Gzip, "", 8192, nullptr},
+            {"RetroArch 1.21 plain, Snes9x", snes9x(true), "test_rom.sfc", C::Snes9x12, W::RetroArchPlain, "", 0, nullptr},
+        };
+        addBuiltCoreRows(r, "Snes9x 1.63", C::Snes9x14, "snes9x_libretro.so");
+        addBuiltCoreRows(r, "Snes9x 2010", C::Snes9x2010, "snes9x2010_libretro.so");
+        addBuiltCoreRows(r, "Snes9x 2005", C::Snes9x2005, "snes9x2005_libretro.so");
+        addBuiltCoreRows(r, "Snes9x 2005 Plus", C::Snes9x2005Plus, "snes9x2005_plus_libretro.so");
+        addBuiltCoreRows(r, "bsnes v115", C::Bsnes115, "bsnes_libretro.so");
+        return r;
+    }();
     return rows;
 }
 
@@ -101,9 +135,47 @@ int bsnesBlobSize(const QByteArray &profile)
     return profile == "Performance" ? 320941 : profile == "Balanced" ? 375848 : 289684;
 }
 
-// Where the snapshot (version 12) of the npm package's Snes9x holds WRAM, with
-// cartridge RAM or without.
-constexpr int kSnes9xRamAt = 68503;
+// bsnes v115: "BST1", a 32-bit size, the version in 16 bytes, a 512-byte
+// description, two flags, the random generator's state; WRAM at 644 + N.
+constexpr int kBsnes115WramBase = 644;
+constexpr int kBsnes115Size = 282231;
+
+// A Snes9x snapshot: its header, and where its "RAM" block's data starts (with
+// cartridge RAM or without: Snes9x keeps it in a block of fixed size after WRAM).
+struct Snes9xLayout {
+    const char *header;
+    int ramAt;
+};
+Snes9xLayout snes9xLayout(CoreState core)
+{
+    switch (core) {
+    case CoreState::Snes9x12: return {"#!s9xsnp:0012\n", 68503};
+    case CoreState::Snes9x14: return {"#!s9xsnp:0014\n", 68503};
+    case CoreState::Snes9x2010: return {"#!s9xsnp:0010\n", 68489};
+    default: return {nullptr, 0};
+    }
+}
+
+// Snes9x 2005 copies its C structures one after another, WRAM after the CPU's,
+// the PPU's, DMA's and VRAM; the sizes are those of an x86-64 build.
+constexpr int kSnes9x2005WramAt = 0x10C4C;
+
+// The whole state's size where it is pinned: per core, and for the bsnes
+// cores plus the cartridge RAM the state carries; 0 where it is not pinned.
+qsizetype pinnedStateSize(const EmulatorRow &row)
+{
+    switch (row.core) {
+    case CoreState::BsnesMercury: return bsnesBlobSize(row.profile) + row.cartridgeRam;
+    case CoreState::Snes9x14: return 823407;
+    case CoreState::Snes9x2010: return 826458;
+    case CoreState::Snes9x2005: return 562192;
+    case CoreState::Snes9x2005Plus: return 564544;
+    case CoreState::Bsnes115: return kBsnes115Size + row.cartridgeRam;
+    case CoreState::Snes9x12: return 0;
+    }
+    return 0;
+}
+
 constexpr qsizetype kMaxStateSize = 16 * 1024 * 1024;
 
 quint32 le32(const QByteArray &bytes, qsizetype at)
@@ -230,6 +302,46 @@ qsizetype memBlockAt(const QByteArray &file, qsizetype *length, QString *why)
     return -1;
 }
 
+// The file RetroArch 1.14 writes of a core's state, as its driver shows it:
+// "RASTATE" + version 1, a "MEM " block with the state padded to 8 bytes, an
+// empty "END " block; in RZIP chunks of 128 KiB, each a zlib stream.
+QByteArray rastate(const QByteArray &coreState)
+{
+    auto block = [](const char *name, const QByteArray &data) {
+        QByteArray out(name, 4);
+        const quint32 length = quint32(data.size());
+        for (int k = 0; k < 4; ++k)
+            out += char(length >> (8 * k));
+        out += data;
+        out += QByteArray((8 - data.size() % 8) % 8, '\0');
+        return out;
+    };
+    return QByteArray("RASTATE\x01", 8) + block("MEM ", coreState) + block("END ", {});
+}
+
+QByteArray rzip(const QByteArray &data)
+{
+    constexpr quint32 kChunk = 131072;
+    auto le = [](quint64 value, int bytes) {
+        QByteArray out;
+        for (int k = 0; k < bytes; ++k)
+            out += char(value >> (8 * k));
+        return out;
+    };
+    QByteArray out = QByteArray("#RZIPv\x01#", 8) + le(kChunk, 4) + le(quint64(data.size()), 8);
+    for (qsizetype at = 0; at < data.size(); at += kChunk) {
+        const qsizetype length = std::min<qsizetype>(kChunk, data.size() - at);
+        QByteArray chunk(qsizetype(compressBound(uLong(length))), '\0');
+        uLongf chunkLength = uLongf(chunk.size());
+        if (compress2(reinterpret_cast<Bytef *>(chunk.data()), &chunkLength,
+                      reinterpret_cast<const Bytef *>(data.constData() + at), uLong(length), Z_DEFAULT_COMPRESSION)
+            != Z_OK)
+            return {};
+        out += le(chunkLength, 4) + chunk.left(qsizetype(chunkLength));
+    }
+    return out;
+}
+
 // The gzip file standalone Snes9x writes, from the snapshot the core writes.
 QByteArray gzip(const QByteArray &data)
 {
@@ -274,11 +386,12 @@ QByteArray gunzip(const QByteArray &file, QString *why)
     return why->isEmpty() ? out : QByteArray();
 }
 
-// Snes9x: "#!s9xsnp:0012\n", then blocks of a 3-letter name, ":", six ASCII
-// digits of length, ":" and the data. Returns where the "RAM" data starts.
-qsizetype snes9xRamAt(const QByteArray &snapshot, QString *why)
+// Snes9x: "#!s9xsnp:" and four digits of version, "\n", then blocks of a
+// 3-letter name, ":", six ASCII digits of length, ":" and the data. Returns
+// where the "RAM" data starts.
+qsizetype snes9xRamAt(const QByteArray &snapshot, const char *header, QString *why)
 {
-    if (!snapshot.startsWith("#!s9xsnp:0012\n")) {
+    if (!snapshot.startsWith(header)) {
         *why = QStringLiteral("it starts %1").arg(QString::fromLatin1(snapshot.left(14).toPercentEncoding()));
         return -1;
     }
@@ -312,24 +425,27 @@ private slots:
     void initTestCase();
     void init();
 
-    void emulatorsKeepWramWhereMeasured_data() { addEmulatorRows(true); }
+    void emulatorsKeepWramWhereMeasured_data() { addEmulatorRows(); }
     void emulatorsKeepWramWhereMeasured();
 
-    void editedStateLoadsInTheEmulator_data() { addEmulatorRows(false); }
+    void editedStateLoadsInTheEmulator_data() { addEmulatorRows(); }
     void editedStateLoadsInTheEmulator();
 
 private:
-    void addEmulatorRows(bool bsnesOnly);
+    void addEmulatorRows();
     bool drive(const QStringList &arguments);
     bool makeState(const QString &state);
     // Has the row's emulator make `state` of its ROM; that state's WRAM, or empty with error_ set.
     QByteArray startRow(const EmulatorRow &emulator, const QString &state);
     QByteArray wramOf(const QString &state);
+    // The file as the test wraps the emulator's state (gzip, RZIP), and back.
+    QByteArray wrapped(const QByteArray &state) const;
+    QByteArray unwrapped(const QByteArray &file, QString *why) const;
 
     QTemporaryDir dir_;
     QStringList driver_;
     QString rom_;
-    bool gzip_ = false;  // the state on disk is gzip, the emulator's is not
+    Wrapping wrapping_ = Wrapping::Bare;
     QString error_;
 };
 
@@ -347,15 +463,27 @@ void TestEmulatorRoundTrip::initTestCase()
 void TestEmulatorRoundTrip::init()
 {
     error_.clear();
+    QFETCH(int, row);
+    const EmulatorRow &emulator = emulatorRows()[row];
+    if (!emulator.builtCore)
+        return;
+    // The test command builds these cores from the pinned sources beside the
+    // project; a clone without them skips these rows, and only these.
+    if (!QFileInfo::exists(EMULATOR_SOURCES_DIR))
+        QSKIP(qPrintable(QStringLiteral("no emulator sources at %1: put the pinned core archives "
+                                        "(snes9x-, snes9x2010-, snes9x2005-, bsnes-<commit>.tar.gz) and their "
+                                        "SHA256SUMS there to build %2")
+                             .arg(EMULATOR_SOURCES_DIR, emulator.builtCore)));
+    const QString core = QDir(LIBRETRO_CORES_DIR).filePath(emulator.builtCore);
+    QVERIFY2(QFileInfo::exists(core),
+             qPrintable(core + " was not built; the test libretro_cores_build says why"));
 }
 
-void TestEmulatorRoundTrip::addEmulatorRows(bool bsnesOnly)
+void TestEmulatorRoundTrip::addEmulatorRows()
 {
     QTest::addColumn<int>("row");
-    for (int i = 0; i < emulatorRows().size(); ++i) {
-        if (!bsnesOnly || emulatorRows()[i].container != Container::Other)
-            QTest::newRow(emulatorRows()[i].name) << i;
-    }
+    for (int i = 0; i < emulatorRows().size(); ++i)
+        QTest::newRow(emulatorRows()[i].name.constData()) << i;
 }
 
 bool TestEmulatorRoundTrip::drive(const QStringList &arguments)
@@ -369,14 +497,36 @@ bool TestEmulatorRoundTrip::drive(const QStringList &arguments)
     return run.exitCode == 0;
 }
 
+QByteArray TestEmulatorRoundTrip::wrapped(const QByteArray &state) const
+{
+    switch (wrapping_) {
+    case Wrapping::Gzip: return gzip(state);
+    case Wrapping::TestRzip: return rzip(rastate(state));
+    default: return state;
+    }
+}
+
+QByteArray TestEmulatorRoundTrip::unwrapped(const QByteArray &file, QString *why) const
+{
+    switch (wrapping_) {
+    case Wrapping::Gzip: return gunzip(file, why);
+    // The harness takes a RASTATE file as RetroArch does; RZIP is RetroArch's own layer.
+    case Wrapping::TestRzip: return inflateRzip(file, why);
+    default: return file;
+    }
+}
+
 bool TestEmulatorRoundTrip::makeState(const QString &state)
 {
     QFile::remove(state);
     if (!drive({"make", rom_, state}))
         return false;
-    if (gzip_ && !writeAll(state, gzip(readAll(state)))) {
-        error_ = QStringLiteral("cannot gzip ") + state;
-        return false;
+    if (wrapping_ == Wrapping::Gzip || wrapping_ == Wrapping::TestRzip) {
+        const QByteArray file = wrapped(readAll(state));
+        if (file.isEmpty() || !writeAll(state, file)) {
+            error_ = QStringLiteral("cannot wrap ") + state;
+            return false;
+        }
     }
     return true;
 }
@@ -386,10 +536,10 @@ QByteArray TestEmulatorRoundTrip::wramOf(const QString &state)
     const QString out = dir_.filePath("wram");
     QFile::remove(out);
     QString loaded = state;
-    if (gzip_) {
+    if (wrapping_ == Wrapping::Gzip || wrapping_ == Wrapping::TestRzip) {
         QString why;
-        const QByteArray plain = gunzip(readAll(state), &why);
-        loaded = dir_.filePath("gunzipped.state");
+        const QByteArray plain = unwrapped(readAll(state), &why);
+        loaded = dir_.filePath("unwrapped.state");
         if (!why.isEmpty() || !writeAll(loaded, plain)) {
             error_ = state + ": " + why;
             return {};
@@ -409,15 +559,16 @@ QByteArray TestEmulatorRoundTrip::startRow(const EmulatorRow &emulator, const QS
 {
     driver_ = emulator.driver;
     rom_ = QDir(TEST_ROM_DIR).filePath(emulator.rom);
-    gzip_ = emulator.container == Container::Snes9xGzip;
+    wrapping_ = emulator.wrapping;
     return makeState(state) ? wramOf(state) : QByteArray();
 }
 
-// What the formats rely on, checked against the emulators: where the blob sits
-// in each container, its header, its size per profile and cartridge RAM, and
-// that WRAM starts at 10,915 + N in a bsnes-mercury blob and in the "RAM" block
-// of a Snes9x snapshot: an edit of those bytes alone shows in the emulator's
-// WRAM and nowhere else.
+// What the formats rely on, checked against the emulators: where the core's
+// state sits in each container, its header, version and size, and where WRAM
+// starts in it (a bsnes blob's 10,915 + N or 644 + N after N bytes of
+// cartridge RAM, a Snes9x snapshot's "RAM" block, Snes9x 2005's fixed
+// offset): an edit of those bytes alone shows in the emulator's WRAM and
+// nowhere else.
 void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
 {
     QFETCH(int, row);
@@ -430,35 +581,58 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
 
     QByteArray file = readAll(state);
     QString why;
-    if (emulator.container == Container::RetroArchRzip) {
+    if (emulator.wrapping == Wrapping::RetroArchRzip || emulator.wrapping == Wrapping::TestRzip) {
         file = inflateRzip(file, &why);
         QVERIFY2(why.isEmpty(), qPrintable("RZIP: " + why));
     }
-    if (gzip_) {
+    if (emulator.wrapping == Wrapping::Gzip) {
         file = gunzip(file, &why);
         QVERIFY2(why.isEmpty(), qPrintable("gzip: " + why));
     }
     qsizetype blobAt = 0;
     qsizetype blobLength = file.size();
-    if (emulator.container == Container::RetroArchPlain || emulator.container == Container::RetroArchRzip
-        || emulator.container == Container::RetroArchSnes9x) {
+    if (emulator.wrapping == Wrapping::RetroArchPlain || emulator.wrapping == Wrapping::RetroArchRzip
+        || emulator.wrapping == Wrapping::TestRzip) {
         blobAt = memBlockAt(file, &blobLength, &why);
         QVERIFY2(blobAt >= 0, qPrintable("RASTATE: " + why));
     }
     const QByteArray blob = file.mid(blobAt, blobLength);
+    // The files the test writes for the built cores are what RetroArch writes:
+    // the same RASTATE around the core's state, the same RZIP, byte for byte.
+    if (emulator.wrapping == Wrapping::RetroArchPlain || emulator.wrapping == Wrapping::RetroArchRzip)
+        QVERIFY2(file == rastate(blob), "RetroArch's file is not the test's RASTATE of its MEM block");
+    if (emulator.wrapping == Wrapping::RetroArchRzip)
+        QVERIFY2(rzip(file) == readAll(state), "RetroArch's RZIP file is not the test's RZIP of its content");
+    if (const qsizetype size = pinnedStateSize(emulator))
+        QCOMPARE(blob.size(), size);
     qsizetype wramAt = 0;
-    if (isSnes9x(emulator.container)) {
-        // Snes9x keeps cartridge RAM in a block of fixed size after WRAM.
-        const qsizetype ramAt = snes9xRamAt(blob, &why);
+    switch (emulator.core) {
+    case CoreState::Snes9x12:
+    case CoreState::Snes9x14:
+    case CoreState::Snes9x2010: {
+        const Snes9xLayout layout = snes9xLayout(emulator.core);
+        const qsizetype ramAt = snes9xRamAt(blob, layout.header, &why);
         QVERIFY2(ramAt >= 0, qPrintable("Snes9x snapshot: " + why));
-        QCOMPARE(ramAt, qsizetype(kSnes9xRamAt));
+        QCOMPARE(ramAt, qsizetype(layout.ramAt));
         wramAt = blobAt + ramAt;
-    } else {
+        break;
+    }
+    case CoreState::Snes9x2005:
+    case CoreState::Snes9x2005Plus:
+        wramAt = blobAt + kSnes9x2005WramAt;
+        break;
+    case CoreState::BsnesMercury:
         QVERIFY2(blob.startsWith("BST1"), "the blob starts with BST1");
         QCOMPARE(le32(blob, 4), 27u);
         QCOMPARE(blob.mid(kBsnesProfileAt, 16), QByteArray(emulator.profile).leftJustified(16, '\0'));
-        QCOMPARE(blob.size(), qsizetype(bsnesBlobSize(emulator.profile) + emulator.cartridgeRam));
         wramAt = blobAt + kBsnesWramBase + emulator.cartridgeRam;
+        break;
+    case CoreState::Bsnes115:
+        QVERIFY2(blob.startsWith("BST1"), "the blob starts with BST1");
+        QCOMPARE(qsizetype(le32(blob, 4)), blob.size());
+        QCOMPARE(blob.mid(8, 16), QByteArray("115.1").leftJustified(16, '\0'));
+        wramAt = blobAt + kBsnes115WramBase + emulator.cartridgeRam;
+        break;
     }
     QCOMPARE(file.mid(wramAt, test_rom::kWramSize), baseline);
     for (int i = 0; i < test_rom::kPatternLength; ++i) {
@@ -466,9 +640,12 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
         QCOMPARE(uchar(file.at(at)), test_rom::patternByte(i));
         file[at] = char(~file.at(at));
     }
-    // RetroArch loads a decompressed RZIP state as a plain RASTATE file.
+    // RetroArch loads a decompressed RZIP state as a plain RASTATE file; what
+    // the test compressed, it compresses again.
     const QString edited = dir_.filePath("patched.state");
-    QVERIFY(writeAll(edited, gzip_ ? gzip(file) : file));
+    QVERIFY(writeAll(edited, emulator.wrapping == Wrapping::Gzip       ? gzip(file)
+                             : emulator.wrapping == Wrapping::TestRzip ? rzip(file)
+                                                                       : file));
     const QByteArray wram = wramOf(edited);
     QVERIFY2(!wram.isEmpty(), qPrintable(error_));
     for (qsizetype at = 0; at < wram.size(); ++at) {
@@ -477,10 +654,11 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
         const char expected = inSpan ? char(~baseline.at(at)) : baseline.at(at);
         QVERIFY2(wram.at(at) == expected, qPrintable(QStringLiteral("WRAM byte $%1").arg(at, 4, 16)));
     }
-    qInfo("%s: state %lld bytes, blob %lld bytes at %lld, WRAM at %lld of the %s; %lld ms", emulator.name,
+    const bool unpacked = emulator.wrapping == Wrapping::RetroArchRzip || emulator.wrapping == Wrapping::TestRzip
+                          || emulator.wrapping == Wrapping::Gzip;
+    qInfo("%s: state %lld bytes, blob %lld bytes at %lld, WRAM at %lld of the %s; %lld ms", emulator.name.constData(),
           qint64(readAll(state).size()), qint64(blob.size()), qint64(blobAt), qint64(wramAt),
-          emulator.container == Container::RetroArchRzip || gzip_ ? "decompressed file" : "file",
-          qint64(timer.elapsed()));
+          unpacked ? "decompressed file" : "file", qint64(timer.elapsed()));
 }
 
 void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
@@ -516,7 +694,7 @@ void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
     QVERIFY2(!wram.isEmpty(), qPrintable(error_));
     const QString wrong = firstWrongByte(wram, baseline, edited);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    qInfo("%s: %lld ms", emulator.name, qint64(timer.elapsed()));
+    qInfo("%s: %lld ms", emulator.name.constData(), qint64(timer.elapsed()));
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorRoundTrip)

@@ -62,14 +62,14 @@ pattern:
 .else
         .byte $00                       ; ROM only
 .endif
-        .byte $05                       ; 32 KiB of ROM
+        .byte $07                       ; 128 KiB of ROM
 .if CART_RAM
         .byte $03                       ; 8 KiB of cartridge RAM
 .else
         .byte $00
 .endif
         .byte $01                       ; North America
-        .byte $00                       ; developer
+        .byte $00                       ; developer: not $33, which would call for an extended header
         .byte $00                       ; version
         .word $FFFF, $0000              ; complement and checksum, filled in by rom_tool
 
