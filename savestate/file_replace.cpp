@@ -127,12 +127,10 @@ ReplaceRefusal replaceRefusal(const QByteArray &name, const struct stat &st)
     const uid_t me = ::geteuid();
     if (me != 0 && (st.st_uid != me || !inGroup(st.st_gid)))
         return ReplaceRefusal::Owner;
-    const QByteArray folder = folderOf(name);
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
+    // A folder that lets only owners replace their files (the sticky bit)
+    // needs no check of its own: the owner, or root, is all the above lets through.
+    if (::access(folderOf(name).constData(), W_OK | X_OK) != 0)
         return ReplaceRefusal::Folder;
-    struct stat dir {};
-    if (::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) && me != 0 && me != st.st_uid && me != dir.st_uid)
-        return ReplaceRefusal::StickyFolder;
     return ReplaceRefusal::None;
 }
 

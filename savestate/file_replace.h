@@ -17,10 +17,9 @@ inline constexpr char kReplacementPrefix[] = ".thalorim-editor-";
 // What keeps a rename from giving the same file back.
 enum class ReplaceRefusal {
     None,
-    HardLinks,     // other names would keep the old content
-    Owner,         // the copy could not be given the file's owner or group
-    Folder,        // no new file may be created in the folder
-    StickyFolder,  // the folder lets only owners replace their files
+    HardLinks,  // other names would keep the old content
+    Owner,      // the copy could not be given the file's owner or group
+    Folder,     // no new file may be created in the folder
 };
 
 // `name` is the file's real path, symbolic links resolved; `st` its status.
