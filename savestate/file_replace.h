@@ -2,8 +2,9 @@
 // Replacing a file by a rewritten copy that is the same file to its user:
 // written beside it under a hidden name no emulator takes for a save state,
 // synced, given the original's owner, group, mode, ACL and extended
-// attributes, and renamed over it; then the folder is synced. Killed at any
-// instant, the file is wholly old or wholly new.
+// attributes where it has not got them already, and renamed over it; then
+// the folder is synced. Killed at any instant, the file is wholly old or
+// wholly new.
 
 #include <QByteArray>
 
