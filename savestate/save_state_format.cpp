@@ -57,6 +57,10 @@ QString SaveStateFormat::locate(int fd, qint64 fileSize)
 {
     QByteArray head;
     QString problem = readStart(fd, kHeadLength, head);
+    // A head read short of what the size says would tell the format wrong.
+    const qint64 headLength = std::min<qint64>(kHeadLength, fileSize);
+    if (problem.isEmpty() && head.size() < headLength)
+        problem = QStringLiteral("it ends before %1 bytes, sooner than its size said").arg(grouped(headLength));
     if (!problem.isEmpty())
         return problem;
 

@@ -180,8 +180,7 @@ void TestSaveFaults::injectedFaults_data()
     row("read at the open of a save fails", "save", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of the fields at the open of a save fails", "save", "", "pread@2=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of a load fails", "load", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
-    row("read of a load ends early", "load", "", "pread@*=short0",
-        "it ends too soon for a save state (at least 7,381 bytes)", none, 0);
+    row("read of a load ends early", "load", "", "pread@*=short0", "it ends before 20 bytes, sooner than its size said", none, 0);
 
     const QString kindUnchecked = QStringLiteral("its kind and size cannot be checked (Input/output error)");
     const QString notSetUp = QStringLiteral("the system refused to set up the opened file (Input/output error)");
