@@ -105,6 +105,10 @@ private slots:
     void injectedFaults();
     void rewriteFaults_data();
     void rewriteFaults();
+    void readsThatEndEarly_data();
+    void readsThatEndEarly();
+    void compressedFileLargerThanItSays_data();
+    void compressedFileLargerThanItSays();
     void fuseFileSystems_data();
     void fuseFileSystems();
 
@@ -405,6 +409,117 @@ void TestSaveFaults::rewriteFaults()
     char note[8] = {};
     const ssize_t noted = ::getxattr(name.constData(), "user.note", note, sizeof note);
     QCOMPARE(noted, attribute ? ssize_t(4) : ssize_t(-1));
+}
+
+void TestSaveFaults::readsThatEndEarly_data()
+{
+    QTest::addColumn<QString>("format");     // as fixture::buildState names it
+    QTest::addColumn<QString>("operation");  // load or save
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QString>("problem");    // empty: it goes ahead
+    QTest::addColumn<QString>("after");
+
+    const QString none;
+    const QString plain = QStringLiteral("retroarch plain, snes9x");
+    const QString rzip = QStringLiteral("retroarch rzip, snes9x");
+    const QString gzip = QStringLiteral("snes9x gzip");
+    // Reads that move fewer bytes than asked are read on from where they stopped.
+    for (const QString &format : {QStringLiteral("zsnes"), plain, rzip, gzip}) {
+        for (const char *operation : {"load", "save"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, every read 100 bytes at most").arg(format, operation)))
+                << format << operation << "pread@*=short100" << none << none;
+        }
+    }
+    // A read that finds the end sooner than the size said ends the load or
+    // the save with nothing shown and nothing written. Counted in the order
+    // of the reads: the header that tells the format, the headers walked to
+    // the fields, the fields, and for a save the fields again just before the write.
+    const QString zsnesEnds = QStringLiteral("it ends too soon for a save state (at least 7,381 bytes)");
+    const QString plainEnds = QStringLiteral("it ends before 72,809 bytes, sooner than its size said");  // where the fields end
+    // A header that seems to end at once would tell the format wrong: a
+    // RetroArch state taken for a ZSNES one gets its fields written in the wrong place.
+    const QString headEnds = QStringLiteral("it ends before 20 bytes, sooner than its size said");
+    QTest::newRow("plain, load, the header ends at once") << plain << "load" << "pread@1=short0" << headEnds << none;
+    QTest::newRow("plain, save, the header ends at once") << plain << "save" << "pread@1=short0" << headEnds << none;
+    QTest::newRow("rzip, save, the header ends at once") << rzip << "save" << "pread@1=short0" << headEnds << none;
+    QTest::newRow("zsnes, load, the fields end early") << "zsnes" << "load" << "pread@2+=short0" << zsnesEnds << none;
+    QTest::newRow("zsnes, save, the fields end early when read again")
+        << "zsnes" << "save" << "pread@3+=short0" << zsnesEnds << kLeft;
+    QTest::newRow("plain, load, the fields end early") << plain << "load" << "pread@13+=short0" << plainEnds << none;
+    QTest::newRow("plain, save, the fields end early when read again")
+        << plain << "save" << "pread@14+=short0" << plainEnds << kLeft;
+    // A compressed file is read whole, in pieces of 64 KiB; it then seems to end after the first.
+    QTest::newRow("rzip, load, ends after 64 KiB") << rzip << "load" << "pread@3+=short0" << "rzip" << none;
+    QTest::newRow("rzip, save, ends after 64 KiB when read again") << rzip << "save" << "pread@11+=short0" << "rzip" << kLeft;
+    QTest::newRow("gzip, load, ends after 64 KiB") << gzip << "load" << "pread@3+=short0" << "gzip" << none;
+    QTest::newRow("gzip, save, ends after 64 KiB when read again") << gzip << "save" << "pread@11+=short0" << "gzip" << kLeft;
+}
+
+void TestSaveFaults::readsThatEndEarly()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, operation);
+    QFETCH(QString, faults);
+    QFETCH(QString, problem);
+    QFETCH(QString, after);
+    const QByteArray wram = fixture::validWram(51);
+    const QByteArray before = fixture::buildState(format, wram).file;
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("game.state"), before);
+    const FieldValues values = fieldsFromBytes(fixture::validWram(52), 0);
+
+    const Outcome outcome = loadOrSave(operation, path, faults, values, true);
+
+    if (problem == QLatin1String("rzip") || problem == QLatin1String("gzip")) {
+        // The container words what it found missing; it is refused either way.
+        QVERIFY2(outcome.message.startsWith(messageFor(operation, path, {}).chopped(1)), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.endsWith(QLatin1Char('.') + after), qPrintable(outcome.message));
+    } else {
+        QCOMPARE(outcome.message, problem.isEmpty() ? QString() : messageFor(operation, path, problem) + after);
+    }
+    QVERIFY2(outcome.injected > 0, "no fault fired: the case tried nothing");
+    QCOMPARE(outcome.descriptors, 0);
+    QVERIFY2(outcome.locked.isEmpty(), qPrintable(outcome.locked));
+    QByteArray expected = before;
+    if (operation == QLatin1String("save") && problem.isEmpty()) {
+        QByteArray changed = wram;
+        putFields(changed, values, 0);
+        expected = fixture::buildState(format, changed).file;
+    }
+    const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    if (operation == QLatin1String("load") && problem.isEmpty())
+        QVERIFY2(outcome.read.values == fieldsFromBytes(wram, 0), "the fields read differ from the file's");
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("game.state")});
+}
+
+void TestSaveFaults::compressedFileLargerThanItSays_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("load") << "load";
+    QTest::newRow("save") << "save";
+}
+
+// The cap on a compressed file's length holds while it is read, not only
+// against the size the system gives: here fstat says 1,000 bytes of a file
+// of 40 MiB (sparse), whose RZIP header promises a 40 MiB content.
+void TestSaveFaults::compressedFileLargerThanItSays()
+{
+    QFETCH(QString, operation);
+    QByteArray header = fixture::rzip(QByteArray(1000, '\0')).left(20);
+    header.replace(12, 4, fixture::le32Bytes(40u << 20));
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("game.state"), header);
+    QVERIFY(::truncate(QFile::encodeName(path).constData(), off_t(40) << 20) == 0);
+
+    const Outcome outcome = loadOrSave(operation, path, QStringLiteral("fstat@*=size1000"), {}, true);
+
+    QCOMPARE(outcome.message, messageFor(operation, path,
+                                         QStringLiteral("it is more than 33,554,432 bytes long, more than any compressed "
+                                                        "save state of these emulators")));
+    QVERIFY2(outcome.injected > 0, "no fault fired: the case tried nothing");
+    QCOMPARE(outcome.descriptors, 0);
+    QVERIFY2(outcome.locked.isEmpty(), qPrintable(outcome.locked));
+    QCOMPARE(QFileInfo(path).size(), qint64(40) << 20);
+    QVERIFY2(fixture::readFile(path).left(20) == header, "the file changed");
 }
 
 QString TestSaveFaults::mountFuse(const QString &kind)
