@@ -91,7 +91,12 @@ SaveState SaveState::open(int fd, qint64 fileSize)
     const auto plain = std::make_shared<const PlainFile>(fd, fileSize);
     QByteArray head;
     // A file shorter than a header is read as ZSNES's and found too short there.
-    if (QString error = readStart(fd, kHeadLength, head); !error.isEmpty()) {
+    QString error = readStart(fd, kHeadLength, head);
+    // A head read short of what the size says would tell the format wrong.
+    const qint64 headLength = std::min<qint64>(kHeadLength, fileSize);
+    if (error.isEmpty() && head.size() < headLength)
+        error = QStringLiteral("it ends before %1 bytes, sooner than its size said").arg(grouped(headLength));
+    if (!error.isEmpty()) {
         state.located_ = Located::refused(error);
         return state;
     }

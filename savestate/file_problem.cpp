@@ -70,9 +70,6 @@ QString rewriteRefused(ReplaceRefusal refusal)
     case ReplaceRefusal::Folder:
         return QStringLiteral("you may not create files in the folder it is in, and %1; "
                               "allow new files there, or move the file to a folder of yours").arg(rewriteNeeds());
-    case ReplaceRefusal::StickyFolder:
-        return QStringLiteral("the folder it is in lets only a file's owner replace it, and %1; "
-                              "save it as the file's owner").arg(rewriteNeeds());
     case ReplaceRefusal::None:
         break;
     }

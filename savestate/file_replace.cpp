@@ -54,17 +54,22 @@ bool readGrowing(QByteArray &out, Read read)
     return false;
 }
 
+bool notSupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
 ReplaceFailure copyAttributes(int from, int to)
 {
     QByteArray names;
     if (!readGrowing(names, [from](char *buf, std::size_t n) { return ::flistxattr(from, buf, n); })) {
-        // A file system without extended attributes has none to keep.
-        return errno == ENOTSUP ? ReplaceFailure{} : ReplaceFailure{ReplaceFailure::Attribute, errno, {}};
+        if (!notSupported(errno))
+            return {ReplaceFailure::Attribute, errno, {}};
+        names.clear();  // a file system without extended attributes: none to keep
     }
     const QList<QByteArray> kept = names.split('\0');
+    bool keepsAny = false;
     for (const QByteArray &attribute : kept) {
         if (attribute.isEmpty())
             continue;
+        keepsAny = true;
         QByteArray value;
         const char *key = attribute.constData();
         if (!readGrowing(value, [from, key](char *buf, std::size_t n) { return ::fgetxattr(from, key, buf, n); })
@@ -73,8 +78,12 @@ ReplaceFailure copyAttributes(int from, int to)
     }
     // A new file may inherit attributes the old one lacks, as an ACL from the folder's default ACL.
     QByteArray inherited;
-    if (!readGrowing(inherited, [to](char *buf, std::size_t n) { return ::flistxattr(to, buf, n); }))
+    if (!readGrowing(inherited, [to](char *buf, std::size_t n) { return ::flistxattr(to, buf, n); })) {
+        // Where the new file can have none, it has none the old one lacks.
+        if (!keepsAny && notSupported(errno))
+            return {};
         return {ReplaceFailure::Attribute, errno, {}};
+    }
     for (const QByteArray &attribute : inherited.split('\0')) {
         if (!attribute.isEmpty() && !kept.contains(attribute) && ::fremovexattr(to, attribute.constData()) != 0)
             return {ReplaceFailure::Attribute, errno, attribute};
@@ -104,10 +113,19 @@ ReplaceFailure prepare(int fd, const struct stat &st, int temp, const QByteArray
     ReplaceFailure failure = writeAll(temp, bytes);
     if (!failure.ok())
         return failure;
-    // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
-    if (::fchown(temp, st.st_uid, st.st_gid) != 0)
+    // Owner, group and mode are kept, not set: a file system without them
+    // (FAT) refuses fchown and fchmod, yet gives every file the same ones.
+    struct stat made {};
+    if (::fstat(temp, &made) != 0)
         return {ReplaceFailure::Owner, errno, {}};
-    if (::fchmod(temp, st.st_mode & 07777) != 0)
+    const bool otherOwner = made.st_uid != st.st_uid;
+    const bool otherGroup = made.st_gid != st.st_gid;
+    if ((otherOwner || otherGroup)
+        && ::fchown(temp, otherOwner ? st.st_uid : uid_t(-1), otherGroup ? st.st_gid : gid_t(-1)) != 0)
+        return {ReplaceFailure::Owner, errno, {}};
+    // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
+    if ((otherOwner || otherGroup || (made.st_mode & 07777) != (st.st_mode & 07777))
+        && ::fchmod(temp, st.st_mode & 07777) != 0)
         return {ReplaceFailure::Mode, errno, {}};
     // After the mode: the ACL, an attribute of its own, sets the group bits as they were.
     failure = copyAttributes(fd, temp);
@@ -127,12 +145,10 @@ ReplaceRefusal replaceRefusal(const QByteArray &name, const struct stat &st)
     const uid_t me = ::geteuid();
     if (me != 0 && (st.st_uid != me || !inGroup(st.st_gid)))
         return ReplaceRefusal::Owner;
-    const QByteArray folder = folderOf(name);
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
+    // A folder that lets only owners replace their files (the sticky bit)
+    // needs no check of its own: the owner, or root, is all the above lets through.
+    if (::access(folderOf(name).constData(), W_OK | X_OK) != 0)
         return ReplaceRefusal::Folder;
-    struct stat dir {};
-    if (::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) && me != 0 && me != st.st_uid && me != dir.st_uid)
-        return ReplaceRefusal::StickyFolder;
     return ReplaceRefusal::None;
 }
 

@@ -2,8 +2,9 @@
 // Replacing a file by a rewritten copy that is the same file to its user:
 // written beside it under a hidden name no emulator takes for a save state,
 // synced, given the original's owner, group, mode, ACL and extended
-// attributes, and renamed over it; then the folder is synced. Killed at any
-// instant, the file is wholly old or wholly new.
+// attributes where it has not got them already, and renamed over it; then
+// the folder is synced. Killed at any instant, the file is wholly old or
+// wholly new.
 
 #include <QByteArray>
 
@@ -17,10 +18,9 @@ inline constexpr char kReplacementPrefix[] = ".thalorim-editor-";
 // What keeps a rename from giving the same file back.
 enum class ReplaceRefusal {
     None,
-    HardLinks,     // other names would keep the old content
-    Owner,         // the copy could not be given the file's owner or group
-    Folder,        // no new file may be created in the folder
-    StickyFolder,  // the folder lets only owners replace their files
+    HardLinks,  // other names would keep the old content
+    Owner,      // the copy could not be given the file's owner or group
+    Folder,     // no new file may be created in the folder
 };
 
 // `name` is the file's real path, symbolic links resolved; `st` its status.

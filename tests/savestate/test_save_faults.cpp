@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,6 +105,10 @@ private slots:
     void injectedFaults();
     void rewriteFaults_data();
     void rewriteFaults();
+    void readsThatEndEarly_data();
+    void readsThatEndEarly();
+    void compressedFileLargerThanItSays_data();
+    void compressedFileLargerThanItSays();
     void fuseFileSystems_data();
     void fuseFileSystems();
 
@@ -179,8 +184,7 @@ void TestSaveFaults::injectedFaults_data()
     row("read at the open of a save fails", "save", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of the fields at the open of a save fails", "save", "", "pread@2=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of a load fails", "load", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
-    row("read of a load ends early", "load", "", "pread@*=short0",
-        "it ends too soon for a save state (at least 7,381 bytes)", none, 0);
+    row("read of a load ends early", "load", "", "pread@*=short0", "it ends before 64 bytes, sooner than its size said", none, 0);
 
     const QString kindUnchecked = QStringLiteral("its kind and size cannot be checked (Input/output error)");
     const QString notSetUp = QStringLiteral("the system refused to set up the opened file (Input/output error)");
@@ -288,66 +292,234 @@ void TestSaveFaults::injectedFaults()
 
 void TestSaveFaults::rewriteFaults_data()
 {
-    QTest::addColumn<QString>("faults");   // on the temporary file of the rewrite
+    QTest::addColumn<QString>("faults");   // on the temporary file of the rewrite, or on its folder
+    QTest::addColumn<bool>("onFolder");
+    QTest::addColumn<QString>("file");     // the file before the save: how it differs from one of root's, 0644, with user.note
+    QTest::addColumn<bool>("called");      // the calls that are to fail are made at all
     QTest::addColumn<QString>("problem");  // empty: it goes ahead
-    QTest::newRow("no faults") << "" << QString();
-    QTest::newRow("creating it fails") << "open@1=EACCES" << "a new file cannot be created beside it (Permission denied)";
-    QTest::newRow("creating it finds the disk full") << "open@1=ENOSPC" << "the disk is full";
-    QTest::newRow("writing it fails") << "write@1=EIO" << kEio;
-    QTest::newRow("writing it meets the quota") << "write@*=EDQUOT" << kQuota;
-    QTest::newRow("writing it goes nowhere") << "write@*=short0" << "only 0 of %1 bytes could be written";
-    QTest::newRow("giving it the owner fails") << "fchown@1=EPERM"
-                                               << "the new file cannot be given the file's owner (Operation not permitted)";
-    QTest::newRow("giving it the mode fails") << "fchmod@1=EPERM"
-                                              << "the new file cannot be given the file's permissions (Operation not permitted)";
-    QTest::newRow("copying an attribute fails") << "fsetxattr@1=EOPNOTSUPP"
-        << "the new file cannot be given the extended attribute user.note (Operation not supported)";
-    QTest::newRow("syncing it fails") << "fsync@1=EIO" << kEio;
-    QTest::newRow("closing it fails") << "close@1=EIO" << kEio;
-    QTest::newRow("the rename fails") << "rename@1=EIO" << "the new file cannot be put in its place (Input/output error)";
+    QTest::addColumn<QString>("after");    // what the failure adds
+
+    const auto row = [](const char *name, const char *faults, const char *file, bool called, const QString &problem,
+                        const QString &after = kLeft) {
+        QTest::newRow(name) << faults << false << file << called << problem << after;
+    };
+    const QString none;
+    row("no faults", "", "", false, none);
+    row("creating it fails", "open@1=EACCES", "", true, "a new file cannot be created beside it (Permission denied)");
+    row("creating it finds the disk full", "open@1=ENOSPC", "", true, "the disk is full");
+    row("writing it fails", "write@1=EIO", "", true, kEio);
+    row("writing it meets the quota", "write@*=EDQUOT", "", true, kQuota);
+    row("writing it goes nowhere", "write@*=short0", "", true, "only 0 of %1 bytes could be written");
+    row("giving it the owner fails", "fchown@1=EPERM", "nobody's", true,
+        "the new file cannot be given the file's owner (Operation not permitted)");
+    row("giving it the mode fails", "fchmod@1=EPERM", "", true,
+        "the new file cannot be given the file's permissions (Operation not permitted)");
+    row("copying an attribute fails", "fsetxattr@1=EOPNOTSUPP", "", true,
+        "the new file cannot be given the extended attribute user.note (Operation not supported)");
+    row("syncing it fails", "fsync@1=EIO", "", true, kEio);
+    row("closing it fails", "close@1=EIO", "", true, kEio);
+    row("the rename fails", "rename@1=EIO", "", true, "the new file cannot be put in its place (Input/output error)");
+
+    // A file system without owners, modes or extended attributes (FAT): what
+    // the new file has already is kept without a call that would fail.
+    const char *noOwners = "fchown@*=ENOSYS,fchmod@*=ENOSYS";
+    row("no owners or modes, the new file has the file's", noOwners, "mode 0600", false, none);
+    row("no owners, the file has another", noOwners, "nobody's", true,
+        "the new file cannot be given the file's owner (Function not implemented)");
+    row("no modes, the file has another", noOwners, "", true,
+        "the new file cannot be given the file's permissions (Function not implemented)");
+    const char *noAttributes = "flistxattr@*=ENOTSUP,fsetxattr@*=ENOTSUP,fremovexattr@*=ENOTSUP";
+    row("no extended attributes, the file has none", noAttributes, "no attributes", true, none);
+    row("no extended attributes, the file has one", noAttributes, "", true,
+        "the new file cannot be given the extended attribute user.note (Operation not supported)");
+
+    // After the rename the folder is synced, so that the new name stays; the file is new by then.
+    QTest::newRow("the folder is synced") << "" << true << "" << false << none << none;
+    QTest::newRow("syncing the folder fails") << "fsync@1=EIO" << true << "" << true
+        << "the folder it is in could not be synced to the disk (Input/output error)" << kChanged;
 }
 
 // A compressed save state is rewritten beside itself; every step of that can
-// fail, and each failure leaves the file as it was, the temporary file
-// removed, and no descriptor or lock behind.
+// fail, and each failure before the rename leaves the file as it was, the
+// temporary file removed, and no descriptor or lock behind.
 void TestSaveFaults::rewriteFaults()
 {
     QFETCH(QString, faults);
+    QFETCH(bool, onFolder);
+    QFETCH(QString, file);
+    QFETCH(bool, called);
     QFETCH(QString, problem);
+    QFETCH(QString, after);
     const QByteArray wram = fixture::validWram(31);
     const fixture::StateImage before = fixture::buildState(QStringLiteral("retroarch rzip, snes9x"), wram);
     const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("game.state"), before.file);
-    if (::setxattr(QFile::encodeName(path).constData(), "user.note", "kept", 4, 0) != 0)
-        QSKIP("the temporary folder keeps no user attributes, which one row needs");
+    const QByteArray name = QFile::encodeName(path);
+    const bool attribute = file != QLatin1String("no attributes") && file != QLatin1String("mode 0600");
+    if (attribute && ::setxattr(name.constData(), "user.note", "kept", 4, 0) != 0)
+        QSKIP("the temporary folder keeps no user attributes, which this row needs");
+    QVERIFY(::chmod(name.constData(), file == QLatin1String("mode 0600") ? 0600 : 0644) == 0);
+    if (file == QLatin1String("nobody's")) {
+        if (::geteuid() != 0)
+            QSKIP("giving the file another owner needs root");
+        QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+    }
+    struct stat old {};
+    QVERIFY(::stat(name.constData(), &old) == 0);
     const FieldValues values = fieldsFromBytes(fixture::validWram(32), 0);
 
     Outcome outcome;
+    int folderSyncs = -1;
     {
-        const faults::Scope scope(QLatin1String(kReplacementPrefix) + QLatin1Char('*'), faults);
+        // The folder as the rewrite opens it: the file's path with links resolved.
+        const QString on = onFolder ? QFileInfo(m_dir->path()).canonicalFilePath()
+                                    : QLatin1String(kReplacementPrefix) + QLatin1Char('*');
+        const faults::Scope scope(on, faults);
         outcome.message = writeFields(path, values);
         outcome.injected = scope.injected();
+        folderSyncs = scope.uses("fsync");
     }
     outcome.descriptors = faults::descriptorsOn(path);
     outcome.locked = faults::lockedAgainstOthers(path);
 
     QByteArray expected = before.file;
-    if (problem.isEmpty()) {
+    if (problem.isEmpty() || after == kChanged) {
         QByteArray changed = wram;
         putFields(changed, values, 0);
         expected = fixture::buildState(QStringLiteral("retroarch rzip, snes9x"), changed).file;
     }
     if (problem.contains(QLatin1String("%1")))
         problem = problem.arg(before.file.size());
-    QCOMPARE(outcome.message, problem.isEmpty() ? QString() : messageFor(QStringLiteral("save"), path, problem) + kLeft);
-    if (!faults.isEmpty())
+    QCOMPARE(outcome.message, problem.isEmpty() ? QString() : messageFor(QStringLiteral("save"), path, problem) + after);
+    if (called)
         QVERIFY2(outcome.injected > 0, "no fault fired: the case tried nothing");
+    else
+        QVERIFY2(outcome.injected == 0, "a call was made that the file system would refuse");
+    if (onFolder)
+        QVERIFY2(folderSyncs > 0, "the folder was not synced");
     const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("game.state")});
     QCOMPARE(outcome.descriptors, 0);
     QVERIFY2(outcome.locked.isEmpty(), qPrintable(outcome.locked));
+    struct stat now {};
+    QVERIFY(::stat(name.constData(), &now) == 0);
+    QCOMPARE(now.st_uid, old.st_uid);
+    QCOMPARE(now.st_gid, old.st_gid);
+    QCOMPARE(now.st_mode, old.st_mode);
     char note[8] = {};
-    QVERIFY2(::getxattr(QFile::encodeName(path).constData(), "user.note", note, sizeof note) == 4, "the attribute was lost");
+    const ssize_t noted = ::getxattr(name.constData(), "user.note", note, sizeof note);
+    QCOMPARE(noted, attribute ? ssize_t(4) : ssize_t(-1));
+}
+
+void TestSaveFaults::readsThatEndEarly_data()
+{
+    QTest::addColumn<QString>("format");     // as fixture::buildState names it
+    QTest::addColumn<QString>("operation");  // load or save
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QString>("problem");    // empty: it goes ahead
+    QTest::addColumn<QString>("after");
+
+    const QString none;
+    const QString plain = QStringLiteral("retroarch plain, snes9x");
+    const QString rzip = QStringLiteral("retroarch rzip, snes9x");
+    const QString gzip = QStringLiteral("snes9x gzip");
+    // Reads that move fewer bytes than asked are read on from where they stopped.
+    for (const QString &format : {QStringLiteral("zsnes"), plain, rzip, gzip}) {
+        for (const char *operation : {"load", "save"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, every read 100 bytes at most").arg(format, operation)))
+                << format << operation << "pread@*=short100" << none << none;
+        }
+    }
+    // A read that finds the end sooner than the size said ends the load or
+    // the save with nothing shown and nothing written. Counted in the order
+    // of the reads: the header that tells the format, the headers walked to
+    // the fields, the fields, and for a save the fields again just before the write.
+    const QString zsnesEnds = QStringLiteral("it ends too soon for a save state (at least 7,381 bytes)");
+    const QString plainEnds = QStringLiteral("it ends before 72,809 bytes, sooner than its size said");  // where the fields end
+    // A header that seems to end at once would tell the format wrong: a
+    // RetroArch state taken for a ZSNES one gets its fields written in the wrong place.
+    const QString headEnds = QStringLiteral("it ends before 64 bytes, sooner than its size said");
+    QTest::newRow("plain, load, the header ends at once") << plain << "load" << "pread@1=short0" << headEnds << none;
+    QTest::newRow("plain, save, the header ends at once") << plain << "save" << "pread@1=short0" << headEnds << none;
+    QTest::newRow("rzip, save, the header ends at once") << rzip << "save" << "pread@1=short0" << headEnds << none;
+    QTest::newRow("zsnes, load, the fields end early") << "zsnes" << "load" << "pread@2+=short0" << zsnesEnds << none;
+    QTest::newRow("zsnes, save, the fields end early when read again")
+        << "zsnes" << "save" << "pread@3+=short0" << zsnesEnds << kLeft;
+    QTest::newRow("plain, load, the fields end early") << plain << "load" << "pread@13+=short0" << plainEnds << none;
+    QTest::newRow("plain, save, the fields end early when read again")
+        << plain << "save" << "pread@14+=short0" << plainEnds << kLeft;
+    // A compressed file is read whole, in pieces of 64 KiB; it then seems to end after the first.
+    QTest::newRow("rzip, load, ends after 64 KiB") << rzip << "load" << "pread@3+=short0" << "rzip" << none;
+    QTest::newRow("rzip, save, ends after 64 KiB when read again") << rzip << "save" << "pread@11+=short0" << "rzip" << kLeft;
+    QTest::newRow("gzip, load, ends after 64 KiB") << gzip << "load" << "pread@3+=short0" << "gzip" << none;
+    QTest::newRow("gzip, save, ends after 64 KiB when read again") << gzip << "save" << "pread@11+=short0" << "gzip" << kLeft;
+}
+
+void TestSaveFaults::readsThatEndEarly()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, operation);
+    QFETCH(QString, faults);
+    QFETCH(QString, problem);
+    QFETCH(QString, after);
+    const QByteArray wram = fixture::validWram(51);
+    const QByteArray before = fixture::buildState(format, wram).file;
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("game.state"), before);
+    const FieldValues values = fieldsFromBytes(fixture::validWram(52), 0);
+
+    const Outcome outcome = loadOrSave(operation, path, faults, values, true);
+
+    if (problem == QLatin1String("rzip") || problem == QLatin1String("gzip")) {
+        // The container words what it found missing; it is refused either way.
+        QVERIFY2(outcome.message.startsWith(messageFor(operation, path, {}).chopped(1)), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.endsWith(QLatin1Char('.') + after), qPrintable(outcome.message));
+    } else {
+        QCOMPARE(outcome.message, problem.isEmpty() ? QString() : messageFor(operation, path, problem) + after);
+    }
+    QVERIFY2(outcome.injected > 0, "no fault fired: the case tried nothing");
+    QCOMPARE(outcome.descriptors, 0);
+    QVERIFY2(outcome.locked.isEmpty(), qPrintable(outcome.locked));
+    QByteArray expected = before;
+    if (operation == QLatin1String("save") && problem.isEmpty()) {
+        QByteArray changed = wram;
+        putFields(changed, values, 0);
+        expected = fixture::buildState(format, changed).file;
+    }
+    const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    if (operation == QLatin1String("load") && problem.isEmpty())
+        QVERIFY2(outcome.read.values == fieldsFromBytes(wram, 0), "the fields read differ from the file's");
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("game.state")});
+}
+
+void TestSaveFaults::compressedFileLargerThanItSays_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("load") << "load";
+    QTest::newRow("save") << "save";
+}
+
+// The cap on a compressed file's length holds while it is read, not only
+// against the size the system gives: here fstat says 1,000 bytes of a file
+// of 40 MiB (sparse), whose RZIP header promises a 40 MiB content.
+void TestSaveFaults::compressedFileLargerThanItSays()
+{
+    QFETCH(QString, operation);
+    QByteArray header = fixture::rzip(QByteArray(1000, '\0')).left(20);
+    header.replace(12, 4, fixture::le32Bytes(40u << 20));
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("game.state"), header);
+    QVERIFY(::truncate(QFile::encodeName(path).constData(), off_t(40) << 20) == 0);
+
+    const Outcome outcome = loadOrSave(operation, path, QStringLiteral("fstat@*=size1000"), {}, true);
+
+    QCOMPARE(outcome.message, messageFor(operation, path,
+                                         QStringLiteral("it is more than 33,554,432 bytes long, more than any compressed "
+                                                        "save state of these emulators")));
+    QVERIFY2(outcome.injected > 0, "no fault fired: the case tried nothing");
+    QCOMPARE(outcome.descriptors, 0);
+    QVERIFY2(outcome.locked.isEmpty(), qPrintable(outcome.locked));
+    QCOMPARE(QFileInfo(path).size(), qint64(40) << 20);
+    QVERIFY2(fixture::readFile(path).left(20) == header, "the file changed");
 }
 
 QString TestSaveFaults::mountFuse(const QString &kind)
@@ -426,34 +598,40 @@ bool TestSaveFaults::holdLockElsewhere(const QString &path, const QString &kind)
 void TestSaveFaults::fuseFileSystems_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("lock");  // held by another program; empty for none
+    QTest::addColumn<QString>("format");  // as fixture::buildState names it
+    QTest::addColumn<QString>("lock");    // held by another program; empty for none
     for (const char *kind : {"bindfs", "fusefat"}) {
-        QTest::newRow(kind) << kind << QString();
-        QTest::newRow(QByteArray(kind).append(", flock held").constData()) << kind << "flock";
-        QTest::newRow(QByteArray(kind).append(", record lock held").constData()) << kind << "record lock";
+        // Compressed files are rewritten and renamed there; FAT knows no owners, modes or attributes.
+        for (const char *format : {"zsnes", "retroarch rzip, snes9x", "snes9x gzip", "retroarch plain, snes9x"})
+            QTest::newRow(QByteArray(kind).append(", ").append(format).constData()) << kind << format << QString();
+        QTest::newRow(QByteArray(kind).append(", flock held").constData()) << kind << "zsnes" << "flock";
+        QTest::newRow(QByteArray(kind).append(", record lock held").constData()) << kind << "zsnes" << "record lock";
     }
 }
 
 void TestSaveFaults::fuseFileSystems()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, format);
     QFETCH(QString, lock);
     const QString mount = mountFuse(kind);
     if (mount.isEmpty())
         QSKIP(qPrintable(m_whyNotMounted));
-    const QByteArray before = fixture::randomBytes(fixture::kSaveStateSize, 23);
-    const QString path = fixture::writeFile(mount, QStringLiteral("game.zst"), before);
+    const QByteArray wram = fixture::validWram(23);
+    const QByteArray before = fixture::buildState(format, wram).file;
+    // fusefat cannot truncate: every file here is written new and whole.
+    const QString path = fixture::writeFile(mount, QStringLiteral("game.state"), before);
     QVERIFY2(fixture::readFile(path) == before, "the file system does not keep what was written");
-    const QByteArray source = fixture::randomBytes(fixture::kSaveStateSize, 24);
+    const FieldValues values = fieldsFromBytes(fixture::validWram(24), 0);
     if (!lock.isEmpty())
         QVERIFY2(holdLockElsewhere(path, lock), "another process cannot take the lock there");
 
     const Outcome loaded = loadOrSave(QStringLiteral("load"), path, QString(), {}, lock.isEmpty());
-    const Outcome saved = loadOrSave(QStringLiteral("save"), path, QString(), fixture::valuesIn(source), lock.isEmpty());
+    const Outcome saved = loadOrSave(QStringLiteral("save"), path, QString(), values, lock.isEmpty());
 
     if (lock.isEmpty()) {
         QCOMPARE(loaded.message, QString());
-        QVERIFY2(loaded.read.values == fixture::valuesIn(before), "the fields read differ from the file's");
+        QVERIFY2(loaded.read.values == fieldsFromBytes(wram, 0), "the fields read differ from the file's");
         QCOMPARE(saved.message, QString());
     } else {
         QCOMPARE(loaded.message, messageFor(QStringLiteral("load"), path, kInUse));
@@ -463,9 +641,17 @@ void TestSaveFaults::fuseFileSystems()
         QCOMPARE(outcome->descriptors, 0);
         QVERIFY2(outcome->locked.isEmpty(), qPrintable(outcome->locked));
     }
-    const QByteArray expected = lock.isEmpty() ? fixture::withFieldsOf(before, source) : before;
+    QByteArray changed = wram;
+    putFields(changed, values, 0);
+    const QByteArray expected = lock.isEmpty() ? fixture::buildState(format, changed).file : before;
     const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("game.state")});
+    if (lock.isEmpty()) {
+        const ReadResult again = readFields(path);
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QVERIFY2(again.values == values, "the saved values do not load back");
+    }
 }
 
 int main(int argc, char *argv[])

@@ -265,6 +265,8 @@ private slots:
     void killedAtAnyInstant_data();
     void killedAtAnyInstant();
     void keepsWhatAnotherProgramWroteMeanwhile();
+    void rewriteReadsAgainWhatAnotherProgramWrote_data();
+    void rewriteReadsAgainWhatAnotherProgramWrote();
 
 private:
     // Opens the file a second time and locks it there, as another program would.
@@ -355,6 +357,7 @@ void TestSaveInPlace::keepsTheFileItIs_data()
     QTest::newRow("another owner's file in a sticky folder") << "ZSNES" << "sticky folder" << true << saved;
     QTest::newRow("immutable folder") << "ZSNES" << "immutable folder" << false << saved;
     QTest::newRow("bind-mounted file") << "ZSNES" << "bind mount" << false << saved;
+    QTest::newRow("saved through a symbolic link") << "ZSNES" << "symbolic link" << false << saved;
     QTest::newRow("immutable file") << "ZSNES" << "immutable file" << false << protectedFile;
     QTest::newRow("append-only file") << "ZSNES" << "append-only file" << false << protectedFile;
     QTest::newRow("read-only file of one's own") << "ZSNES" << "read-only, own" << true << "the file is read-only";
@@ -372,6 +375,8 @@ void TestSaveInPlace::keepsTheFileItIs_data()
     QTest::newRow("compressed: extended attribute") << c << "xattr" << false << saved;
     QTest::newRow("compressed: group may only read") << c << "mode 0640" << false << saved;
     QTest::newRow("compressed: folder with a default ACL") << c << "default acl" << false << saved;
+    // The rename goes to the file the link leads to, in its own folder: the link stays a link.
+    QTest::newRow("compressed: saved through a symbolic link") << c << "symbolic link" << false << saved;
     QTest::newRow("compressed: hard link refused") << c << "hard link" << false
         << "it has more than one name (hard links), and " + rewrite + ", which only this name would show; "
            "copy it to a file of its own and save that";
@@ -401,6 +406,7 @@ void TestSaveInPlace::keepsTheFileItIs()
     const QByteArray folder = QFile::encodeName(m_folder);
     QStringList names{fileNameOf(format)};
     QString link;
+    QString saveAs = path;
 
     if (setup == "owned by nobody" || setup == "folder 0555") {
         QVERIFY(::chown(name.constData(), kNobody, kNobody) == 0);
@@ -439,6 +445,11 @@ void TestSaveInPlace::keepsTheFileItIs()
         if (::mount(QFile::encodeName(source).constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0)
             QSKIP("bind mounts are not permitted here");
         undoLater([name] { ::umount2(name.constData(), MNT_DETACH); });
+    } else if (setup == "symbolic link") {
+        // From the folder above, so a file put in the link's place would show beside it.
+        link = m_dir->filePath(QStringLiteral("link"));
+        QVERIFY(::symlink(QByteArray("saves/" + fileNameOf(format).toUtf8()).constData(), QFile::encodeName(link).constData()) == 0);
+        saveAs = link;
     } else if (setup == "read-only, own") {
         QVERIFY(::chown(name.constData(), kNobody, kNobody) == 0);
         QVERIFY(::chmod(name.constData(), 0444) == 0);
@@ -456,11 +467,11 @@ void TestSaveInPlace::keepsTheFileItIs()
     const QByteArray source = fixture::randomBytes(fixture::kSaveStateSize, 77);
     const FieldValues values = fixture::valuesIn(source);
     const QString message = asNobody ? inChild([&] {
-        return becomeNobody() ? writeFields(path, values) : QStringLiteral("(cannot become nobody)");
+        return becomeNobody() ? writeFields(saveAs, values) : QStringLiteral("(cannot become nobody)");
     })
-                                     : writeFields(path, values);
+                                     : writeFields(saveAs, values);
 
-    QCOMPARE(message, problem.isEmpty() ? QString() : saveError(path, problem));
+    QCOMPARE(message, problem.isEmpty() ? QString() : saveError(saveAs, problem));
     Facts expected = before;
     if (problem.isEmpty())
         expected.bytes = imageOf(format, before.bytes, &source);
@@ -468,6 +479,11 @@ void TestSaveInPlace::keepsTheFileItIs()
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
     if (!link.isEmpty())
         QVERIFY2(readRaw(QFile::encodeName(link)) == expected.bytes, "the other name of the file does not show the save");
+    if (saveAs != path) {
+        char target[256] = {};
+        QVERIFY2(::readlink(QFile::encodeName(saveAs).constData(), target, sizeof target - 1) > 0, "the link is no longer a link");
+        QCOMPARE(QByteArray(target), QByteArray("saves/" + fileNameOf(format).toUtf8()));
+    }
     names.sort();
     QCOMPARE(namesIn(m_folder), names);
 }
@@ -741,6 +757,55 @@ void TestSaveInPlace::keepsWhatAnotherProgramWroteMeanwhile()
     QCOMPARE(target.write(fixture::valuesIn(source)), QString());
     const QString differ = fixture::firstDifference(fixture::readFile(path), fixture::withFieldsOf(changed, source));
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
+}
+
+void TestSaveInPlace::rewriteReadsAgainWhatAnotherProgramWrote_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("written");  // what the other program puts in the file's place, in place
+    QTest::addColumn<QString>("problem");  // empty: the save goes ahead over what it wrote
+    const QString changed = QStringLiteral("it changed while it was open; load it again");
+    QTest::newRow("RZIP, rewritten as RZIP") << kCompressed << kCompressed << QString();
+    QTest::newRow("gzip, rewritten as gzip") << "snes9x gzip" << "snes9x gzip" << QString();
+    QTest::newRow("RZIP, rewritten uncompressed") << kCompressed << "retroarch plain, snes9x" << changed;
+    QTest::newRow("gzip, rewritten uncompressed") << "snes9x gzip" << "snes9x" << changed;
+}
+
+// A program that honours no lock may rewrite a compressed file in place while
+// a save is under way. The rewrite reads the file again just before: it never
+// puts back the content read at the check, and where the file is no longer
+// compressed it writes nothing.
+void TestSaveInPlace::rewriteReadsAgainWhatAnotherProgramWrote()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, written);
+    QFETCH(QString, problem);
+    const QString path = fixture::writeFile(m_folder, QStringLiteral("game.state"),
+                                            fixture::buildState(format, fixture::validWram(40)).file);
+    const QByteArray theirs = fixture::validWram(41);
+    const QByteArray meanwhile = fixture::buildState(written, theirs).file;
+    const FieldValues values = fieldsFromBytes(fixture::validWram(42), 0);
+    SaveTarget target(path);
+    QVERIFY2(target.refusal().isEmpty(), qPrintable(target.refusal()));
+
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const bool rewritten = ::pwrite(fd, meanwhile.constData(), std::size_t(meanwhile.size()), 0) == meanwhile.size()
+                           && ::ftruncate(fd, meanwhile.size()) == 0;
+    ::close(fd);
+    QVERIFY(rewritten);
+
+    const QString message = target.write(values);
+    QByteArray expected = meanwhile;
+    if (problem.isEmpty()) {
+        QByteArray edited = theirs;
+        putFields(edited, values, 0);
+        expected = fixture::buildState(written, edited).file;
+    }
+    QCOMPARE(message, problem.isEmpty() ? QString() : saveError(path, problem) + kLeftAsItWas);
+    const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QCOMPARE(namesIn(m_folder), QStringList{QStringLiteral("game.state")});
 }
 
 QTEST_GUILESS_MAIN(TestSaveInPlace)

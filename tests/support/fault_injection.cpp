@@ -66,6 +66,12 @@ int Scope::opens() const { return shimCounter("thalorim_fault_opens"); }
 
 int Scope::injected() const { return shimCounter("thalorim_fault_injected"); }
 
+int Scope::uses(const char *call) const
+{
+    auto *counter = reinterpret_cast<int (*)(const char *)>(::dlsym(RTLD_DEFAULT, "thalorim_fault_uses"));
+    return counter ? counter(call) : -1;
+}
+
 int descriptorsOn(const QString &path)
 {
     const QString target = QFileInfo(path).canonicalFilePath();

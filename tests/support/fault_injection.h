@@ -27,6 +27,7 @@ public:
 
     int opens() const;     // open() calls on the file so far, failed ones too
     int injected() const;  // faults that fired so far
+    int uses(const char *call) const;  // calls of that name on the file so far (fault_shim.c names them)
 };
 
 // Descriptors this process holds on the file (to any of its names).

@@ -8,18 +8,23 @@
  *                        last part starts so (a temporary file, say)
  *   THALORIM_FAULTS      faults, separated by commas, each CALL@WHICH=WHAT:
  *     CALL   open, fstat, getfl, setfl, flock, ofdlock, pread, pwrite,
- *            fdatasync or close (getfl, setfl and ofdlock are the fcntl
- *            commands F_GETFL, F_SETFL and F_OFD_SETLK); for a file made
- *            with mkostemp (counted as an open) also write, fsync, fchown,
- *            fchmod, fsetxattr, and rename of it to another name
+ *            fdatasync, close or fsync (getfl, setfl and ofdlock are the
+ *            fcntl commands F_GETFL, F_SETFL and F_OFD_SETLK; a folder
+ *            opened as the file is synced with fsync); for a file made with
+ *            mkostemp (counted as an open) also write, fchown, fchmod,
+ *            flistxattr, fsetxattr, fremovexattr, and rename of it to
+ *            another name
  *     WHICH  the use of that call on the file that fails, counted from 1
- *            since the last reset or change of faults, or * for every use
- *     WHAT   an errno name (EIO, ENOLCK...), or shortN for a pread or pwrite
- *            that moves only N bytes and reports no error
+ *            since the last reset or change of faults; N+ for that use and
+ *            every later one, * for every use
+ *     WHAT   an errno name (EIO, ENOLCK...), shortN for a pread or pwrite
+ *            that moves only N bytes and reports no error, or sizeN for an
+ *            fstat that works but reports a size of N bytes
  *
  * Only calls on descriptors opened for the file while it is set are touched;
- * opens of it are counted even without faults. A failing close still closes,
- * as the kernel's does. thalorim_fault_reset() starts the counts afresh. */
+ * opens of it are counted even without faults, and so are the other calls
+ * on it (thalorim_fault_uses). A failing close still closes, as the
+ * kernel's does. thalorim_fault_reset() starts the counts afresh. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -32,24 +37,28 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 enum Call {
     OPEN, FSTAT, GETFL, SETFL, FLOCK, OFDLOCK, PREAD, PWRITE, FDATASYNC, CLOSE,
-    WRITE, FSYNC, FCHOWN, FCHMOD, FSETXATTR, RENAME, CALLS
+    WRITE, FSYNC, FCHOWN, FCHMOD, FLISTXATTR, FSETXATTR, FREMOVEXATTR, RENAME, CALLS
 };
 static const char *const call_names[CALLS] = {"open",  "fstat", "getfl",  "setfl",  "flock",     "ofdlock",
                                               "pread", "pwrite", "fdatasync", "close", "write", "fsync",
-                                              "fchown", "fchmod", "fsetxattr", "rename"};
+                                              "fchown", "fchmod", "flistxattr", "fsetxattr", "fremovexattr",
+                                              "rename"};
 
 #define MAX_FAULTS 8
 #define MAX_FDS 4096
 
 struct Fault {
     int call;
-    int which; /* 0: every use */
-    int error; /* 0: a short transfer of `count` bytes */
+    int which;  /* 0: every use */
+    int onward; /* also every use after `which` */
+    int error;  /* 0: a short transfer of `count` bytes, or a size of `size` */
     long count;
+    long size;  /* -1: no size reported */
 };
 
 static char spec_seen[512];
@@ -67,7 +76,7 @@ static const struct {
     {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EPERM", EPERM},
     {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
     {"EWOULDBLOCK", EWOULDBLOCK}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM},
-    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE},
+    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE}, {"ENOTSUP", ENOTSUP},
 };
 
 static void parse_one(const char *text)
@@ -75,11 +84,11 @@ static void parse_one(const char *text)
     char call[16];
     char which[16];
     char what[32];
-    if (fault_count == MAX_FAULTS || sscanf(text, "%15[a-z]@%15[0-9*]=%31[A-Za-z0-9]", call, which, what) != 3) {
+    if (fault_count == MAX_FAULTS || sscanf(text, "%15[a-z]@%15[0-9*+]=%31[A-Za-z0-9]", call, which, what) != 3) {
         fprintf(stderr, "fault_shim: cannot use \"%s\"\n", text);
         abort();
     }
-    struct Fault fault = {-1, strcmp(which, "*") == 0 ? 0 : atoi(which), -1, 0};
+    struct Fault fault = {-1, strcmp(which, "*") == 0 ? 0 : atoi(which), strchr(which, '+') != NULL, -1, 0, -1};
     for (int c = 0; c < CALLS; ++c) {
         if (strcmp(call, call_names[c]) == 0)
             fault.call = c;
@@ -87,6 +96,10 @@ static void parse_one(const char *text)
     if (strncmp(what, "short", 5) == 0) {
         fault.error = 0;
         fault.count = atol(what + 5);
+    }
+    if (strncmp(what, "size", 4) == 0) {
+        fault.error = 0;
+        fault.size = atol(what + 4);
     }
     for (size_t e = 0; e < sizeof errors / sizeof errors[0]; ++e) {
         if (strcmp(what, errors[e].name) == 0)
@@ -145,7 +158,8 @@ static const struct Fault *fault_for(int call)
 {
     const int use = ++uses[call];
     for (int i = 0; i < fault_count; ++i) {
-        if (faults[i].call == call && (faults[i].which == 0 || faults[i].which == use)) {
+        if (faults[i].call == call
+            && (faults[i].which == 0 || faults[i].which == use || (faults[i].onward && use > faults[i].which))) {
             ++injected;
             return &faults[i];
         }
@@ -166,6 +180,14 @@ static void *next(const char *name)
 /* What the test calls, found with dlsym(RTLD_DEFAULT, ...). */
 int thalorim_fault_opens(void) { return opens; }
 int thalorim_fault_injected(void) { return injected; }
+int thalorim_fault_uses(const char *call)
+{
+    for (int c = 0; c < CALLS; ++c) {
+        if (strcmp(call, call_names[c]) == 0)
+            return uses[c];
+    }
+    return -1;
+}
 void thalorim_fault_reset(void) { strcpy(spec_seen, "(reset)"); }
 
 /* -1 with errno set when the open is to fail; 1 when it may go ahead on the
@@ -242,6 +264,11 @@ int fstat(int fd, struct stat *st)
         const struct Fault *fault = fault_for(FSTAT);
         if (fault && fault->error)
             return fail(fault->error);
+        if (fault && fault->size >= 0) {
+            const int result = real(fd, st);
+            st->st_size = fault->size;
+            return result;
+        }
     }
     return real(fd, st);
 }
@@ -255,6 +282,11 @@ int fstat64(int fd, struct stat64 *st)
         const struct Fault *fault = fault_for(FSTAT);
         if (fault && fault->error)
             return fail(fault->error);
+        if (fault && fault->size >= 0) {
+            const int result = real(fd, st);
+            st->st_size = fault->size;
+            return result;
+        }
     }
     return real(fd, st);
 }
@@ -415,6 +447,24 @@ int fchmod(int fd, mode_t mode)
         real = (int (*)(int, mode_t))next("fchmod");
     const int error = descriptor_fault(fd, FCHMOD);
     return error ? fail(error) : real(fd, mode);
+}
+
+ssize_t flistxattr(int fd, char *list, size_t size)
+{
+    static ssize_t (*real)(int, char *, size_t);
+    if (!real)
+        real = (ssize_t(*)(int, char *, size_t))next("flistxattr");
+    const int error = descriptor_fault(fd, FLISTXATTR);
+    return error ? fail(error) : real(fd, list, size);
+}
+
+int fremovexattr(int fd, const char *name)
+{
+    static int (*real)(int, const char *);
+    if (!real)
+        real = (int (*)(int, const char *))next("fremovexattr");
+    const int error = descriptor_fault(fd, FREMOVEXATTR);
+    return error ? fail(error) : real(fd, name);
 }
 
 int fsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
