@@ -1,5 +1,6 @@
 #include "savestate/file_problem.h"
 
+#include "formats/byte_source.h"
 #include "savestate/field_map.h"
 
 #include <QDir>
@@ -28,8 +29,6 @@ QString tooShort(qint64 size)
         .arg(english.toString(size), size == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
              english.toString(kMinimumFileSize));
 }
-
-QString cannotRead(int error) { return QStringLiteral("it cannot be read (%1)").arg(words(error)); }
 
 QString writeProblem(int error)
 {
@@ -137,9 +136,9 @@ QString why(const FileProblem &p, Purpose purpose)
         return QStringLiteral("it is a program that is running");
     case Kind::CannotOpen:
         return saving ? QStringLiteral("it cannot be opened for reading and writing (%1)").arg(words(p.error))
-                      : cannotRead(p.error);
+                      : formats::cannotRead(p.error);
     case Kind::CannotRead:
-        return cannotRead(p.error);
+        return formats::cannotRead(p.error);
     case Kind::CannotCheck:
         return QStringLiteral("its kind and size cannot be checked (%1)").arg(words(p.error));
     case Kind::CannotSetUp:

@@ -3,6 +3,7 @@
 #include "savestate/field_codec.h"
 #include "savestate/file_problem.h"
 #include "savestate/file_replace.h"
+#include "formats/byte_source.h"
 #include "formats/save_state.h"
 
 #include <QFile>
@@ -154,20 +155,14 @@ int openLocked(const QString &path, Purpose purpose, FileProblem &problem)
 // early shows a file too short, also where the size the system gives is wrong.
 FileProblem readZsnesRun(int fd, char *run)
 {
-    qint64 got = 0;
-    while (got < kRunLength) {
-        const ssize_t n = ::pread(fd, run + got, std::size_t(kRunLength - got), off_t(kZsnesRunStart + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return FileProblem::of(Kind::CannotRead, errno);
-        if (n == 0) {
-            struct stat st {};
-            FileProblem problem = FileProblem::of(Kind::TooShort);
-            problem.size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : kZsnesRunStart + got;
-            return problem;
-        }
-        got += n;
+    const formats::FileRead read = formats::readFully(fd, kZsnesRunStart, run, kRunLength);
+    if (read.error)
+        return FileProblem::of(Kind::CannotRead, read.error);
+    if (read.got < kRunLength) {
+        struct stat st {};
+        FileProblem problem = FileProblem::of(Kind::TooShort);
+        problem.size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : kZsnesRunStart + read.got;
+        return problem;
     }
     return {};
 }
