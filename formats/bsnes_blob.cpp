@@ -2,13 +2,12 @@
 
 #include "formats/cartridge_ram.h"
 
-#include <cstring>
-
 namespace formats {
 
 namespace {
 
 constexpr int kProfileAt = 584;
+constexpr int kProfileLength = 16;
 constexpr int kHeaderLength = 600;
 constexpr quint32 kVersion = 27;
 // Where bsnes v115 keeps its total size, bsnes-mercury keeps a serializer
@@ -51,23 +50,12 @@ Located findBsnesWram(const ByteSource &blob)
     const char *name = header + kProfileAt;
     const Profile *profile = nullptr;
     for (const Profile &p : kProfiles) {
-        // The name fills the field up to zero bytes.
-        char field[16] = {};
-        std::memcpy(field, p.name, std::strlen(p.name));
-        if (std::memcmp(name, field, sizeof field) == 0)
+        if (holdsText(name, kProfileLength, p.name))
             profile = &p;
     }
     if (!profile)
         return Located::refused(problem(QStringLiteral("its emulation profile is none this editor knows (Performance, Balanced, Accuracy)")));
-    const qint64 cartridgeRam = size - profile->sizeWithoutCartridgeRam;
-    if (!isCartridgeRamSize(cartridgeRam)) {
-        return Located::refused(problem(QStringLiteral("its size (%1 bytes) leaves no certain size for the cartridge RAM, so where "
-                                                       "the game's memory lies is unknown")
-                                            .arg(grouped(size))));
-    }
-    const qint64 wram = kWramWithoutCartridgeRam + cartridgeRam;
-    Q_ASSERT(wram + kWramSize <= size);
-    return Located::at(wram);
+    return wramAfterCartridgeRam(size, profile->sizeWithoutCartridgeRam, kWramWithoutCartridgeRam, problem);
 }
 
 } // namespace formats

@@ -2,8 +2,6 @@
 
 #include "formats/cartridge_ram.h"
 
-#include <cstring>
-
 namespace formats {
 
 namespace {
@@ -52,24 +50,13 @@ Located findBsnesStateWram(const ByteSource &state)
     }
     const char *version = header + kVersionAt;
     bool known = false;
-    for (const char *v : kVersions) {
-        char field[kVersionLength] = {};
-        std::memcpy(field, v, std::strlen(v));
-        known = known || std::memcmp(version, field, kVersionLength) == 0;
-    }
+    for (const char *v : kVersions)
+        known = known || holdsText(version, kVersionLength, v);
     if (!known) {
         return Located::refused(problem(QStringLiteral("of version \"%1\", which this editor does not know (it knows 115, 115.1 and 114.2)")
                                             .arg(shownVersion(version))));
     }
-    const qint64 cartridgeRam = size - kSizeWithoutCartridgeRam;
-    if (!isCartridgeRamSize(cartridgeRam)) {
-        return Located::refused(problem(QStringLiteral("its size (%1 bytes) leaves no certain size for the cartridge RAM, so where "
-                                                       "the game's memory lies is unknown")
-                                            .arg(grouped(size))));
-    }
-    const qint64 wram = kWramWithoutCartridgeRam + cartridgeRam;
-    Q_ASSERT(wram + kWramSize <= size);
-    return Located::at(wram);
+    return wramAfterCartridgeRam(size, kSizeWithoutCartridgeRam, kWramWithoutCartridgeRam, problem);
 }
 
 } // namespace formats

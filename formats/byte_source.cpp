@@ -55,6 +55,18 @@ QString MemorySource::readWithin(qint64 offset, char *out, qint64 length) const
     return {};
 }
 
+bool holdsText(const char *field, int length, const char *text)
+{
+    const int n = int(std::strlen(text));
+    if (n > length || std::memcmp(field, text, std::size_t(n)) != 0)
+        return false;
+    for (int i = n; i < length; ++i) {
+        if (field[i] != 0)
+            return false;
+    }
+    return true;
+}
+
 quint32 le32(const char *bytes)
 {
     quint32 value = 0;

@@ -73,6 +73,9 @@ private:
 [[nodiscard]] QString readHeader(const ByteSource &source, qint64 offset, char *out, int length,
                                  QString (*problem)(const QString &what));
 
+// Whether a fixed-length text field of a header holds `text`, filled up with zero bytes.
+bool holdsText(const char *field, int length, const char *text);
+
 // Little-endian numbers of a header read into memory.
 quint32 le32(const char *bytes);
 quint64 le64(const char *bytes);

@@ -4,14 +4,14 @@
 // difference is a size cartridge RAM comes in. A wrong guess would shift WRAM
 // silently, and the emulator would still load the state.
 
-#include <QtGlobal>
+#include "formats/located.h"
 
 namespace formats {
 
-// Cartridge RAM comes in powers of two from 1 KiB to 512 KiB, or not at all.
-inline bool isCartridgeRamSize(qint64 n)
-{
-    return n == 0 || (n >= 1024 && n <= 512 * 1024 && (n & (n - 1)) == 0);
-}
+// WRAM in a bsnes state of `size` bytes, which lies at `wramWithout` behind
+// the cartridge RAM when the state without any is `sizeWithout` bytes long;
+// or the refusal, worded by the format's `problem`.
+Located wramAfterCartridgeRam(qint64 size, qint64 sizeWithout, qint64 wramWithout,
+                              QString (*problem)(const QString &what));
 
 } // namespace formats
