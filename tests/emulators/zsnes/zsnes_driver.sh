@@ -126,7 +126,9 @@ wait_for() {
 }
 
 # -displayfd: Xvfb picks a free display and says which once it takes clients.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: without it the server resets when its last client leaves, and SDL,
+# which opens the display twice while starting, may find it gone and crash.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() {
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
@@ -136,7 +138,10 @@ wait_for "Xvfb to start" display_ready
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
-(cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+# No sound: -ds ends the sound output but ZSNES still opens SDL's audio, and
+# its audio callback may run before its buffer exists and crash it. SDL's disk
+# driver cannot open a file in a missing folder, so no audio device is opened.
+(cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/none/audio" \
   exec "${runner[@]}" "$zsnes_dir/zsnes" -m -ds -v 0 "$work/rom/rom.sfc") >"$work/zsnes.log" 2>&1 </dev/null &
 zsnes_pid=$!
 
