@@ -27,9 +27,9 @@ using savestate::kFields;
 
 namespace {
 
-// What ZSNES 1.51's V143 format holds for a cartridge without special chips:
-// the header, then the CPU and PPU registers, then work RAM at 3091, and in
-// all 274,267 bytes, the cartridge RAM after that.
+// ZSNES 1.51's V143 state of a cartridge without special chips: the header,
+// the processor and video state, work RAM from 3091 on; 274,267 bytes in all,
+// and as many more as the cartridge has RAM.
 const QByteArray kHeader("ZSNES Save State File V143\x1a\x8f", 28);
 constexpr qsizetype kWramAt = 3091;
 constexpr qsizetype kStateSize = 274267;
