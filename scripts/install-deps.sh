@@ -25,12 +25,23 @@ packages=(
   libretro-bsnes-mercury-performance retroarch dbus iproute2
   # the WebAssembly Snes9x comes from the npm registry as a 7z archive
   p7zip-full
+  # ZSNES, built from source by the test command: a 32-bit x86 program (the
+  # :i386 libraries need Debian's i386 architecture, added below), its
+  # assembler and Python code generator, and QEMU's user-mode emulator to run
+  # it where the kernel runs no 32-bit code
+  nasm gcc-multilib g++-multilib pkg-config python3 libsdl1.2-dev:i386 zlib1g-dev:i386
+  libpng-dev:i386 libgl-dev:i386 libx11-dev:i386 qemu-user
   # the shell scripts' lint, run as a test
   shellcheck
 )
 # node and npm run the WebAssembly Snes9x; the machines come with Node.js 20,
 # so Debian's are a fallback only (they would clash with an installed one).
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+
+# The :i386 packages above come from Debian's i386 architecture, which a fresh
+# amd64 machine does not have; they show as missing until it is added, so the
+# update below fetches its package lists too.
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 
 missing=()
 for p in "${packages[@]}"; do
