@@ -7,9 +7,13 @@
 
 QLineEdit *FieldBoxes::addBox(QWidget *page, const QString &name, std::size_t field, const QString &text)
 {
-    auto *box = new QLineEdit(text, page);
+    const savestate::Field &f = savestate::kFields[field];
+    // Saving reads these words as "keep the stored value".
+    auto *box = new QLineEdit(f.input == savestate::Input::UnshownNumber ? QString::fromLatin1(savestate::kEnterAmount)
+                                                                         : text,
+                              page);
     box->setObjectName(name);
-    box->setToolTip(savestate::boxToolTip(savestate::kFields[field]));
+    box->setToolTip(savestate::boxToolTip(f));
     boxes_[field] = box;
     return box;
 }

@@ -14,7 +14,9 @@ class QWidget;
 
 class FieldBoxes final {
 public:
-    // A text box for the field, its tool tip stating the bound that saving checks.
+    // A text box for the field, its tool tip stating the bound that saving
+    // checks. The box of a number that no load shows asks for one instead of
+    // starting with `text`.
     QLineEdit *addBox(QWidget *page, const QString &name, std::size_t field, const QString &text = {});
     // An editable list of the entries of a code field's table, none chosen.
     QComboBox *addList(QWidget *page, const QString &name, std::size_t field);
