@@ -94,8 +94,8 @@ void checkBox(const Field &field, const QString &text, std::optional<double> num
     }
 
     const double rounded = nearestEven(*number);
-    // Experience is made whole before its check; every other box is checked as typed.
-    const double checked = field.owner == Owner::Experience ? rounded : *number;
+    // A number that no load shows is made whole before its check; every other box is checked as typed.
+    const double checked = field.input == Input::UnshownNumber ? rounded : *number;
     const bool inRange = checked <= double(field.max) && rounded >= double(field.min);
     FUZZ_CHECK(check.accepted() == inRange, "checkEntry's verdict does not follow the field's range");
     if (!check.accepted())
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<double> number = readNumber(text);
     checkReading(text, number);
     for (const Field &field : kFields) {
-        if (hasBox(field.owner))
+        if (hasBox(field))
             checkBox(field, text, number);
     }
     return 0;

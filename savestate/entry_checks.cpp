@@ -20,22 +20,30 @@ QString grouped(qint64 value)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(value);
 }
 
-} // namespace
-
-bool hasBox(Owner owner)
+// Saving words its refusal of a value above the bound once per group of
+// boxes; a group without a sentence of its own is refused in words made from
+// the box's name and bound.
+const char *overBoundSentence(Owner owner)
 {
     switch (owner) {
     case Owner::Money:
+        return refusals::kMoneyTooHigh;
     case Owner::Experience:
-    case Owner::HitPoints:
-    case Owner::MagicPoints:
-    case Owner::Stat:
+        return refusals::kExperienceTooHigh;
     case Owner::Quantity:
-        return true;
+        return refusals::kQuantityTooHigh;
+    case Owner::HitPoints:
+        return refusals::kHitPointsTooHigh;
+    case Owner::MagicPoints:
+        return refusals::kMagicPointsTooHigh;
+    case Owner::Stat:
+        return refusals::kStatTooHigh;
     default:
-        return false;
+        return nullptr;
     }
 }
+
+} // namespace
 
 QString boxName(const Field &field)
 {
@@ -55,8 +63,8 @@ QString notANumberMessage(const Field &field)
 EntryCheck checkEntry(const Field &field, const QString &text)
 {
     EntryCheck check;
-    Q_ASSERT(hasBox(field.owner));
-    if (!hasBox(field.owner))
+    Q_ASSERT(hasBox(field));
+    if (!hasBox(field))
         return check;
 
     const std::optional<double> number = readNumber(text);
@@ -66,14 +74,15 @@ EntryCheck checkEntry(const Field &field, const QString &text)
     }
     const double rounded = roundHalfEven(*number);
 
-    // Experience has always been made a whole number before its check; the
-    // other boxes are checked as typed. All comparisons stay in double so
-    // that no value overflows an integer before it is known to fit.
-    const double checked = field.owner == Owner::Experience ? rounded : *number;
+    // A number that no load shows is taken, made whole, before its check (see
+    // SaveStateEdit::save), so its check sees the whole number; the other
+    // boxes are checked as typed. All comparisons stay in double so that no
+    // value overflows an integer before it is known to fit.
+    const double checked = field.input == Input::UnshownNumber ? rounded : *number;
     if (checked > double(field.max)) {
-        // A row without a wording of its own still refuses, naming its box.
-        check.refusal = field.overBound ? QString::fromLatin1(field.overBound)
-                                        : QString::fromLatin1(refusals::kAbove).arg(boxName(field), grouped(field.max));
+        const char *sentence = overBoundSentence(field.owner);
+        check.refusal = sentence ? QString::fromLatin1(sentence)
+                                 : QString::fromLatin1(refusals::kAbove).arg(boxName(field), grouped(field.max));
         return check;
     }
     if (rounded < double(field.min)) {
@@ -87,7 +96,7 @@ EntryCheck checkEntry(const Field &field, const QString &text)
 ListCheck checkListText(const Field &field, const QString &text)
 {
     ListCheck check;
-    Q_ASSERT(field.owner == Owner::Weapon || field.owner == Owner::Item);
+    Q_ASSERT(field.input == Input::Choice);
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return check;

@@ -10,7 +10,6 @@
 
 namespace savestate {
 
-
 // Accepts, and nothing else: blanks (spaces, tabs) around the number, an
 // optional sign (+ or -), digits either plain or grouped by commas in threes
 // ("9,999,999": a first group of one to three digits, then groups of exactly
@@ -29,9 +28,6 @@ struct EntryCheck {
     QString refusal;    // the message that refuses the entry; empty when accepted
     bool accepted() const { return refusal.isEmpty(); }
 };
-
-// Whether the user types the field's value into a box, which saving checks.
-bool hasBox(Owner owner);
 
 // Checks the text of the box that owns `field` against what the field can hold
 // and what saving accepts. Fields without a box (codes, flags) take no text:

@@ -6,7 +6,7 @@ namespace savestate::refusals {
 
 // Saving words its refusal of a value above the bound once per group of
 // boxes, as it always has: hit points without digit grouping, the quantities
-// as "items". The rows of kFields name their group's sentence.
+// as "items". The entry checks choose the sentence by the field's group.
 inline constexpr char kMoneyTooHigh[] = "Please set Money to 9,999,999 or below";
 inline constexpr char kExperienceTooHigh[] = "Please set EXP to 9,999,999 or below";
 inline constexpr char kQuantityTooHigh[] = "Please set all items to 99 or below";
@@ -14,7 +14,7 @@ inline constexpr char kHitPointsTooHigh[] = "Please set all HP and Max HP to 655
 inline constexpr char kMagicPointsTooHigh[] = "Please set all MP to 99 or below";
 inline constexpr char kStatTooHigh[] = "Please set all stats to 255 or below";
 
-// A row without a sentence of its own.
+// A group without a sentence of its own.
 inline constexpr char kAbove[] = "Please set %1 to %2 or below";
 inline constexpr char kBelow[] = "Please set %1 to %2 or above";
 inline constexpr char kNotANumber[] = "Please enter a number for %1";

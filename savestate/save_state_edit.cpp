@@ -10,11 +10,6 @@ namespace savestate {
 
 namespace {
 
-bool isList(const Field &field)
-{
-    return field.owner == Owner::Weapon || field.owner == Owner::Item;
-}
-
 quint8 codeAt(const Field &field, int listIndex)
 {
     return field.owner == Owner::Weapon ? kWeapons[std::size_t(listIndex)].code
@@ -91,7 +86,7 @@ void SaveStateEdit::fill(Owner owner, quint8 value)
 std::optional<QString> SaveStateEdit::loadedText(std::size_t field) const
 {
     const Field &f = kFields[field];
-    if (!hasBox(f.owner) || f.owner == Owner::Experience)
+    if (f.input != Input::Number)
         return std::nullopt;
     return QString::number(shownValue(f, values_[field]));
 }
@@ -143,7 +138,7 @@ std::optional<SaveStateEdit::Refusal> SaveStateEdit::takeEntries(const Entries &
             const Field &field = kFields[i];
             const Entry &entry = entries[i];
 
-            if (isList(field)) {
+            if (field.input == Input::Choice) {
                 const ListCheck check = checkListText(field, entry.text);
                 if (!check.accepted())
                     return Refusal{check.refusal, i};
@@ -155,10 +150,10 @@ std::optional<SaveStateEdit::Refusal> SaveStateEdit::takeEntries(const Entries &
             }
 
             QString text = entry.text;
-            if (field.owner == Owner::Experience) {
-                // A typed experience is taken before its check and stays taken
-                // when a check refuses it, so clearing the box cannot slip past
-                // a refused value.
+            if (field.input == Input::UnshownNumber) {
+                // A typed number that no load shows is taken before its check
+                // and stays taken when a check refuses it, so clearing the box
+                // cannot slip past a refused value.
                 if (!text.isEmpty() && text != QLatin1String(kEnterAmount)) {
                     const std::optional<double> number = entry.cut ? std::nullopt : readNumber(text);
                     if (!number)
@@ -177,7 +172,7 @@ std::optional<SaveStateEdit::Refusal> SaveStateEdit::takeEntries(const Entries &
 
     for (const Field &field : kFields) {
         const std::size_t i = fieldIndex(field);
-        values[i] = hasBox(field.owner) ? storedValue(field, shown[i]) : values_[i];
+        values[i] = hasBox(field) ? storedValue(field, shown[i]) : values_[i];
     }
     return std::nullopt;
 }

@@ -15,8 +15,9 @@
 
 namespace savestate {
 
-// The experience box shows this until the user types a value of their own;
-// saving takes it, as an empty box, for "keep the experience".
+// The box of a number that no load shows (experience) shows this until the
+// user types a value of their own; saving takes it, as an empty box, for
+// "keep the stored value".
 inline constexpr char kEnterAmount[] = "Enter amount";
 
 // What the user left in the box or list of a field.
@@ -55,14 +56,14 @@ public:
     void fill(Owner owner, quint8 value);
 
     // The text a load puts into the field's box, or nothing where the box
-    // keeps its own (experience is entered, never shown).
+    // keeps its own (Input::UnshownNumber) or there is no box.
     std::optional<QString> loadedText(std::size_t field) const;
     // The list entry of a code field, or nothing for a code outside its table.
     std::optional<int> listIndex(std::size_t field) const;
 
     // Takes and checks every entry in kEntryOrder and writes all fields in
-    // one go, or nothing. List choices and a typed experience are taken as
-    // their checks pass, and stay taken when a later one refuses.
+    // one go, or nothing. List choices and a typed unshown number are taken
+    // as their checks pass, and stay taken when a later one refuses.
     [[nodiscard]] SaveOutcome save(const Entries &entries);
 
 private:

@@ -3,7 +3,6 @@
 #include "ui/caption_style.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QPushButton>
 
 QString indexed(const char *name, int index)
@@ -27,12 +26,6 @@ QPushButton *newButton(QWidget *parent, const char *name, const char *caption, c
     button->setAutoDefault(false);
     button->setStyle(captionStyle());
     return button;
-}
-
-void setBuddies(std::initializer_list<std::pair<QLabel *, QWidget *>> pairs)
-{
-    for (const auto &[label, box] : pairs)
-        label->setBuddy(box);
 }
 
 void chainFocus(const QList<QWidget *> &order)

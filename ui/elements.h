@@ -4,11 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include <initializer_list>
-#include <utility>
-
 class QCheckBox;
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -18,6 +14,5 @@ QString indexed(const char *name, int index);
 QCheckBox *newCheckBox(QWidget *parent, const QString &name, const char *caption);
 QPushButton *newButton(QWidget *parent, const char *name, const char *caption, const char *toolTip);
 
-void setBuddies(std::initializer_list<std::pair<QLabel *, QWidget *>> pairs);
 // The keyboard focus moves through the elements in this order.
 void chainFocus(const QList<QWidget *> &order);

@@ -1,15 +1,23 @@
 #include "ui/field_boxes.h"
 
 #include "savestate/entry_checks.h"
+#include "ui/elements.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+
 QLineEdit *FieldBoxes::addBox(QWidget *page, const QString &name, std::size_t field, const QString &text)
 {
-    auto *box = new QLineEdit(text, page);
+    const savestate::Field &f = savestate::kFields[field];
+    // Saving reads these words as "keep the stored value".
+    auto *box = new QLineEdit(f.input == savestate::Input::UnshownNumber ? QString::fromLatin1(savestate::kEnterAmount)
+                                                                         : text,
+                              page);
     box->setObjectName(name);
-    box->setToolTip(savestate::boxToolTip(savestate::kFields[field]));
+    box->setToolTip(savestate::boxToolTip(f));
     boxes_[field] = box;
     return box;
 }
@@ -29,6 +37,21 @@ QComboBox *FieldBoxes::addList(QWidget *page, const QString &name, std::size_t f
     list->clearEditText();
     lists_[field] = list;
     return list;
+}
+
+QCheckBox *FieldBoxes::addFlag(QWidget *page, const QString &name, std::size_t field, quint8 bit,
+                               const char *caption)
+{
+    QCheckBox *box = newCheckBox(page, name, caption);
+    flags_.push_back({box, field, bit});
+    return box;
+}
+
+void FieldBoxes::takeFlag(const QCheckBox *box, savestate::SaveStateEdit &edit) const
+{
+    const auto flag = std::find_if(flags_.begin(), flags_.end(), [box](const FlagBit &f) { return f.box == box; });
+    Q_ASSERT(flag != flags_.end());
+    edit.setBit(flag->field, flag->bit, box->isChecked());
 }
 
 QWidget *FieldBoxes::boxOf(std::size_t field) const

@@ -1,12 +1,10 @@
 #include "ui/magic_page.h"
 
-#include "savestate/field_map.h"
 #include "savestate/save_state_edit.h"
-#include "ui/dialog_seam.h"
 #include "ui/elements.h"
+#include "ui/field_boxes.h"
 #include "ui/labels.h"
 #include "ui/messages.h"
-#include "ui/tab_control.h"
 #include "ui/twips.h"
 
 #include <QCheckBox>
@@ -46,7 +44,7 @@ constexpr std::array<SpellColumn, 2> kColumns{{
 } // namespace
 
 MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
-    : QWidget(tabs), context_(context)
+    : FlagPage(context, tabs, texts::kMagicPrompt, Owner::Spells)
 {
     std::array<QGroupBox *, 2> frames{};
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
@@ -68,9 +66,11 @@ MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
         place(white, 840, 120, 975, 255);
         place(black, 840, 1320, 975, 255);
         place(wizard, 840, 2520, 1095, 255);
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < int(savestate::kSpellBoxes.size()); ++i) {
             const savestate::FlagBox &spell = savestate::kSpellBoxes[std::size_t(i)];
-            QCheckBox *box = newCheckBox(frame, indexed(column.boxName, i), spell.caption);
+            QCheckBox *box = context.boxes.addFlag(
+                frame, indexed(column.boxName, i),
+                savestate::fieldIndexOf(Owner::Spells, column.firstIndex + spell.byte), spell.bit, spell.caption);
             (c == 0 ? chkMagic : chkMagic1)[std::size_t(i)] = box;
             connect(box, &QCheckBox::toggled, this,
                     [this, c, i] { c == 0 ? chkMagic_Click(i) : chkMagic1_Click(i); });
@@ -86,31 +86,16 @@ MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
         focusOrder << button;
     }
     chainFocus(focusOrder);
-
-    connect(tabs, &TabControl::currentChanged, this, [this, tabs](int current) {
-        if (tabs->page(current) == this)
-            SSTab1_Click();
-    });
-}
-
-void MagicPage::SSTab1_Click()
-{
-    editing_ = context_.dialogs.askYesNo(QString::fromLatin1(texts::kMagicPrompt),
-                                         QString::fromLatin1(texts::kPromptTitle));
-    if (editing_)
-        context_.edit.fill(Owner::Spells, 0);
 }
 
 void MagicPage::chkMagic_Click(int Index)
 {
-    flagBoxChanged(context_, savestate::kSpellBoxes[std::size_t(Index)], Owner::Spells, kColumns[0].firstIndex,
-                   editing_, chkMagic[std::size_t(Index)]->isChecked());
+    flagChanged(chkMagic[std::size_t(Index)]);
 }
 
 void MagicPage::chkMagic1_Click(int Index)
 {
-    flagBoxChanged(context_, savestate::kSpellBoxes[std::size_t(Index)], Owner::Spells, kColumns[1].firstIndex,
-                   editing_, chkMagic1[std::size_t(Index)]->isChecked());
+    flagChanged(chkMagic1[std::size_t(Index)]);
 }
 
 void MagicPage::cmdMagic1_Click()

@@ -4,26 +4,17 @@
 // a player every spell. Going to the page asks whether to edit the spells;
 // only a Yes lets the boxes change bits.
 
-#include "ui/page_context.h"
-
-#include <QWidget>
+#include "ui/flag_page.h"
 
 #include <array>
 
-class QCheckBox;
-class TabControl;
-
-class MagicPage final : public QWidget {
+class MagicPage final : public FlagPage {
     Q_OBJECT
 
 public:
     MagicPage(const PageContext &context, TabControl *tabs);
 
-    // Whether the user said Yes on the way to this page.
-    bool editing() const { return editing_; }
-
 private:
-    void SSTab1_Click();
     void chkMagic_Click(int Index);
     void chkMagic1_Click(int Index);
     void cmdMagic1_Click();
@@ -31,8 +22,6 @@ private:
     // Gives a player every spell: the two spell bytes from firstIndex.
     void giveAllSpells(int firstIndex);
 
-    PageContext context_;
-    bool editing_ = false;
-    std::array<QCheckBox *, 12> chkMagic{};
-    std::array<QCheckBox *, 12> chkMagic1{};
+    std::array<QCheckBox *, savestate::kSpellBoxes.size()> chkMagic{};
+    std::array<QCheckBox *, savestate::kSpellBoxes.size()> chkMagic1{};
 };

@@ -197,15 +197,14 @@ void frmThalorim::loadChosenFile(const QString &path)
     LoadSaveState(path);
 }
 
-bool frmThalorim::LoadSaveState(const QString &path)
+void frmThalorim::LoadSaveState(const QString &path)
 {
     // A file that cannot be loaded leaves the window describing the previous one.
     if (const QString refusal = edit_.load(path); !refusal.isEmpty()) {
         dialogs_->showMessage(refusal);
-        return false;
+        return;
     }
     boxes_.showLoaded(edit_);
-    return true;
 }
 
 void frmThalorim::cmdSave_Click()

@@ -51,8 +51,8 @@ private:
 
     void Form_Load();
     void mnuFileLoad_Click();
-    // Reads the file's fields into the model and shows them; false where it cannot be loaded.
-    bool LoadSaveState(const QString &path);
+    // Reads the file's fields into the model and shows them, or says why it cannot be loaded.
+    void LoadSaveState(const QString &path);
     void cmdSave_Click();
     void mnuSave_Click();
     // Checks every entry and saves them into the loaded file, then says how it went.

@@ -4,7 +4,6 @@
 #include "ui/dialog_seam.h"
 #include "ui/messages.h"
 
-
 void grant(const PageContext &context, const std::function<void()> &give)
 {
     if (!context.edit.hasFile()) {
@@ -13,11 +12,4 @@ void grant(const PageContext &context, const std::function<void()> &give)
     }
     give();
     context.dialogs.showMessage(QString::fromLatin1(texts::kGranted));
-}
-
-void flagBoxChanged(const PageContext &context, const savestate::FlagBox &flag, savestate::Owner owner,
-                    int firstIndex, bool editing, bool checked)
-{
-    if (editing)
-        context.edit.setBit(savestate::fieldIndexOf(owner, firstIndex + flag.byte), flag.bit, checked);
 }

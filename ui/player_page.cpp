@@ -19,7 +19,7 @@ using savestate::Owner;
 namespace {
 
 // A label and the box or list of its field, in one of two columns of lines
-// 480 twips apart. A code field gets a list, any other field a text box.
+// 480 twips apart. A field chosen from a list gets a list, a typed one a box.
 struct Row {
     const char *label;
     const char *caption;
@@ -29,8 +29,7 @@ struct Row {
     int index;
     int column;
     int line;
-    int boxLeft = 0;           // 0: the column's
-    const char *text = nullptr;  // what the box shows before any load
+    int boxLeft = 0;  // 0: the column's
 };
 
 // A button that gives everything of a kind; the first stands below the
@@ -52,7 +51,7 @@ const Sheet kPlayer1{
     {
         {"lblHP", texts::kHitPoints, 735, "txtHP(0)", Owner::HitPoints, 0, 0, 0},
         {"lblMaxHP", texts::kMaxHitPoints, 1095, "txtHP(1)", Owner::HitPoints, 1, 0, 1},
-        {"lblExp", texts::kExperience, 855, "txtExp", Owner::Experience, 0, 0, 2, 0, savestate::kEnterAmount},
+        {"lblExp", texts::kExperience, 855, "txtExp", Owner::Experience, 0, 0, 2},
         {"lblWhite", texts::kWhitePoints, 1455, "txtMP(0)", Owner::MagicPoints, 0, 0, 3},
         {"lblBlack", texts::kBlackPoints, 1455, "txtMP(1)", Owner::MagicPoints, 1, 0, 4},
         {"lblWizard", texts::kWizardPoints, 1575, "txtMP(2)", Owner::MagicPoints, 2, 0, 5},
@@ -117,12 +116,11 @@ PlayerPage::PlayerPage(const PageContext &context, int player, QWidget *tabs)
 
             QLabel *label = newLabel(this, row.label, QString::fromLatin1(row.caption));
             QWidget *box = nullptr;
-            if (savestate::kFields[field].encoding == savestate::Encoding::Code) {
+            if (savestate::kFields[field].input == savestate::Input::Choice) {
                 box = context.boxes.addList(this, QLatin1String(row.box), field);
                 place(box, boxLeft, top, 1335, 315);
             } else {
-                box = context.boxes.addBox(this, QLatin1String(row.box), field,
-                                           row.text ? QString::fromLatin1(row.text) : QString());
+                box = context.boxes.addBox(this, QLatin1String(row.box), field);
                 place(box, boxLeft, top, at.boxWidth, 285);
             }
             place(label, at.labelLeft, top, row.labelWidth, 255);

@@ -3,32 +3,23 @@
 // the two special-item bytes, and the button that gives them all. Going to
 // the page asks whether to edit them; only a Yes lets the boxes change bits.
 
-#include "ui/page_context.h"
-
-#include <QWidget>
+#include "ui/flag_page.h"
 
 #include <array>
 
-class QCheckBox;
-class TabControl;
-
-class SpecialItemsPage final : public QWidget {
+class SpecialItemsPage final : public FlagPage {
     Q_OBJECT
 
 public:
     SpecialItemsPage(const PageContext &context, TabControl *tabs);
 
-    // Whether the user said Yes on the way to this page.
-    bool editing() const { return editing_; }
-
 private:
-    void SSTab1_Click();
     void chkItem_Click(int Index);
     void chkItem1_Click(int Index);
     void cmdSpecial_Click();
 
-    PageContext context_;
-    bool editing_ = false;
-    std::array<QCheckBox *, 8> chkItem{};
-    std::array<QCheckBox *, 8> chkItem1{};
+    // All Special Items checks the two columns row by row.
+    static_assert(savestate::kSpecialItemBoxes0.size() == savestate::kSpecialItemBoxes1.size());
+    std::array<QCheckBox *, savestate::kSpecialItemBoxes0.size()> chkItem{};
+    std::array<QCheckBox *, savestate::kSpecialItemBoxes1.size()> chkItem1{};
 };

@@ -205,8 +205,7 @@ void TestEntryChecks::everyBoxAndListHasItsOwnName()
 {
     QSet<QString> names;
     for (const Field &f : kFields) {
-        const bool shown = hasBox(f.owner) || f.owner == Owner::Weapon || f.owner == Owner::Item;
-        if (!shown)
+        if (f.input == Input::None)
             continue;
         QVERIFY2(f.boxName && *f.boxName, qPrintable(QStringLiteral("%1 has no display name").arg(f.name)));
         QVERIFY2(!names.contains(boxName(f)), qPrintable(QStringLiteral("%1 repeats the name %2").arg(f.name, boxName(f))));
@@ -214,9 +213,10 @@ void TestEntryChecks::everyBoxAndListHasItsOwnName()
     }
 }
 
+// A box of a group without a sentence of its own.
 void TestEntryChecks::rowWithoutWordingStillRefuses()
 {
-    const Field spare{"spare", 0, 2, Encoding::U16, Owner::HitPoints, 0, 0, 1000, "Spare Points", nullptr};
+    const Field spare{"spare", 0, 2, Encoding::U16, Input::Number, Owner::OwnedArmor, 0, 0, 1000, "Spare Points"};
     QCOMPARE(checkEntry(spare, QStringLiteral("1000")).refusal, QString());
     QCOMPARE(checkEntry(spare, QStringLiteral("1000.5")).refusal, QStringLiteral("Please set Spare Points to 1,000 or below"));
 }

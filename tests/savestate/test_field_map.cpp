@@ -59,6 +59,10 @@ void TestFieldMap::tableIsConsistent()
         else if (f.encoding == Encoding::S32)
             expectedWidth = 4;
         QVERIFY2(f.width == expectedWidth, qPrintable(QStringLiteral("%1 has width %2 for its encoding").arg(f.name).arg(f.width)));
+        // A code is chosen from its list, flags are set by check boxes, every other field is typed.
+        QVERIFY2((f.encoding == Encoding::Code) == (f.input == Input::Choice)
+                     && (f.encoding == Encoding::Flags) == (f.input == Input::None),
+                 qPrintable(QStringLiteral("%1: what the user enters does not fit its encoding").arg(f.name)));
 
         const QPair<int, int> key(int(f.owner), f.index);
         QVERIFY2(!seen.contains(key), qPrintable(QStringLiteral("%1 repeats an owner and index").arg(f.name)));
