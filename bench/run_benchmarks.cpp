@@ -5,9 +5,9 @@
 //
 //   run_benchmarks [file runs, default 200] [start-up runs, default 15]
 
-#include "savestate/field_codec.h"
-#include "savestate/field_map.h"
-#include "savestate/save_state_file.h"
+#include "fields/field_codec.h"
+#include "fields/field_map.h"
+#include "file/save_state_file.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -8,8 +8,8 @@
 #include "formats/core_format.h"
 #include "formats/foreign_files.h"
 #include "fuzz/fuzz_check.h"
-#include "savestate/field_map.h"
-#include "savestate/save_state_file.h"
+#include "fields/field_map.h"
+#include "file/save_state_file.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,9 +2,9 @@
 // the entry checks must agree with each other and with plain arithmetic.
 
 #include "fuzz/fuzz_check.h"
-#include "savestate/entry_checks.h"
-#include "savestate/field_codec.h"
-#include "savestate/field_map.h"
+#include "fields/entry_checks.h"
+#include "fields/field_codec.h"
+#include "fields/field_map.h"
 
 #include <QByteArray>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "ui/field_boxes.h"
 
-#include "savestate/entry_checks.h"
+#include "fields/entry_checks.h"
 #include "ui/elements.h"
 
 #include <QCheckBox>

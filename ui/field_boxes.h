@@ -4,8 +4,8 @@
 // editing model says; for a save they hand it what the user left in them. A
 // check box owns one bit of a flag field and hands it to the model when asked.
 
-#include "savestate/field_map.h"
-#include "savestate/save_state_edit.h"
+#include "fields/field_map.h"
+#include "editing/save_state_edit.h"
 
 #include <array>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "ui/flag_page.h"
 
-#include "savestate/save_state_edit.h"
+#include "editing/save_state_edit.h"
 #include "ui/dialog_seam.h"
 #include "ui/field_boxes.h"
 #include "ui/messages.h"

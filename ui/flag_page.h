@@ -4,7 +4,7 @@
 // them: a Yes clears the bytes and lets the boxes change bits, a No leaves the
 // bytes as they are and the boxes change nothing.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "ui/page_context.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ui/general_page.h"
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "ui/field_boxes.h"
 #include "ui/fonts.h"
 #include "ui/labels.h"

@@ -1,6 +1,6 @@
 #include "ui/items_page.h"
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "ui/elements.h"
 #include "ui/field_boxes.h"
 #include "ui/labels.h"

@@ -1,6 +1,6 @@
 #include "ui/magic_page.h"
 
-#include "savestate/save_state_edit.h"
+#include "editing/save_state_edit.h"
 #include "ui/elements.h"
 #include "ui/field_boxes.h"
 #include "ui/labels.h"

@@ -3,7 +3,7 @@
 // button, and the editing model of the save state they show.
 
 // Complete, not declared: the default argument of the constructor destroys a seam pointer.
-#include "savestate/save_state_edit.h"
+#include "editing/save_state_edit.h"
 #include "ui/dialog_seam.h"
 #include "ui/editor_state.h"
 #include "ui/field_boxes.h"

@@ -1,6 +1,6 @@
 #include "ui/page_context.h"
 
-#include "savestate/save_state_edit.h"
+#include "editing/save_state_edit.h"
 #include "ui/dialog_seam.h"
 #include "ui/messages.h"
 

@@ -8,8 +8,8 @@
 //   DRIVER... wram ROM STATE OUT_WRAM     the 131,072 bytes of WRAM after loading STATE
 
 #include "rom/pattern.h"
-#include "savestate/field_map.h"
-#include "savestate/save_state_file.h"
+#include "fields/field_map.h"
+#include "file/save_state_file.h"
 #include "tests/support/run_process.h"
 
 #include <QDir>

@@ -9,8 +9,8 @@
 //   DRIVER reload ROM STATE OUT_STATE   STATE loaded with F4, saved to slot 1
 
 #include "rom/pattern.h"
-#include "savestate/field_map.h"
-#include "savestate/save_state_file.h"
+#include "fields/field_map.h"
+#include "file/save_state_file.h"
 #include "tests/support/run_process.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tests/support/format_fixture.h"
 
-#include "savestate/field_codec.h"
-#include "savestate/field_map.h"
+#include "fields/field_codec.h"
+#include "fields/field_map.h"
 #include "tests/support/save_state_fixture.h"
 
 #include <zlib.h>

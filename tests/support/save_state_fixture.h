@@ -2,7 +2,7 @@
 // Save-state files made by the tests themselves: seeded random bytes the size
 // of a real save state, so that any stray write shows in a byte compare.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 
 #include <QByteArray>
 #include <QString>

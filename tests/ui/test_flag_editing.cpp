@@ -1,7 +1,7 @@
 // The page prompts, the forty check boxes and the five grants, through the
 // window, and their bytes in the saved file.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"
 #include "ui/tab_control.h"

@@ -1,7 +1,7 @@
 // Loading a save state into the window and saving it back, through the
 // window's own commands, with the file compared byte for byte.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"
 #include "ui/tab_control.h"

@@ -2,7 +2,7 @@
 // NFS mount without its lock service: the lock calls fail (through the
 // preloaded fault shim) and the editor goes on without them.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"

@@ -4,7 +4,7 @@
 // compared byte for byte, and a bad one or another kind of file is refused
 // in the message frame of every load.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"

@@ -2,7 +2,7 @@
 // limit, on a full disk, or while another program holds the file. The file
 // stays as it was, and the message says why; never "Saved, Happy Gaming!".
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/window_test.h"

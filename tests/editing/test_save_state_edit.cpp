@@ -1,8 +1,8 @@
 // The editing model without a window: the texts a load gives the boxes, the
 // order in which a save takes and checks the entries, and what it writes.
 
-#include "savestate/save_state_edit.h"
-#include "savestate/save_state_file.h"
+#include "editing/save_state_edit.h"
+#include "file/save_state_file.h"
 #include "tests/support/save_state_fixture.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "savestate/save_state_file.h"
+#include "file/save_state_file.h"
 
 #include "tests/support/save_state_fixture.h"
 

@@ -4,8 +4,8 @@
 // and the length of the file, and that neither a descriptor nor a lock on the
 // file is left behind.
 
-#include "savestate/file_replace.h"
-#include "savestate/save_state_file.h"
+#include "file/file_replace.h"
+#include "file/save_state_file.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/run_process.h"

@@ -1,8 +1,8 @@
-#include "savestate/save_state_file.h"
+#include "file/save_state_file.h"
 
-#include "savestate/field_codec.h"
-#include "savestate/file_problem.h"
-#include "savestate/file_replace.h"
+#include "fields/field_codec.h"
+#include "file/file_problem.h"
+#include "file/file_replace.h"
 #include "formats/byte_source.h"
 #include "formats/save_state.h"
 

@@ -4,7 +4,7 @@
 // the entries and the file. It knows no widget: the window binds each box to
 // a field index and passes on what the user left in it.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 
 #include <QString>
 

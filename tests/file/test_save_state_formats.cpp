@@ -4,9 +4,9 @@
 // chunk or block that does not hold them kept byte for byte), and bad input
 // is refused in words that name the format, with nothing written.
 
-#include "savestate/field_map.h"
-#include "savestate/file_replace.h"
-#include "savestate/save_state_file.h"
+#include "fields/field_map.h"
+#include "file/file_replace.h"
+#include "file/save_state_file.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 

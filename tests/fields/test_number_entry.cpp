@@ -1,4 +1,4 @@
-#include "savestate/entry_checks.h"
+#include "fields/entry_checks.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "savestate/file_replace.h"
+#include "file/file_replace.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 // bytes wide. The one place that turns bytes into raw field values and raw
 // values into the numbers the editor shows, and back.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 
 #include <QByteArray>
 

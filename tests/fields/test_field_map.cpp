@@ -1,5 +1,5 @@
-#include "savestate/field_map.h"
-#include "savestate/field_codec.h"
+#include "fields/field_map.h"
+#include "fields/field_codec.h"
 
 #include <QSet>
 #include <QString>

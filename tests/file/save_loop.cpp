@@ -4,7 +4,7 @@
 //   save_loop <file>
 // Prints "ready" once the first values are read; exits 1 on any failure.
 
-#include "savestate/save_state_file.h"
+#include "file/save_state_file.h"
 
 #include <QCoreApplication>
 #include <QString>

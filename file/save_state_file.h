@@ -7,8 +7,8 @@
 // itself and renamed into place, keeping owner, group, mode, ACL and extended
 // attributes, and refused where a rename could not keep the file the same.
 
-#include "savestate/field_codec.h"  // fieldsFromBytes and putFields, for the callers that lay images
-#include "savestate/field_map.h"
+#include "fields/field_codec.h"  // fieldsFromBytes and putFields, for the callers that lay images
+#include "fields/field_map.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "savestate/save_state_edit.h"
+#include "editing/save_state_edit.h"
 
-#include "savestate/entry_checks.h"
-#include "savestate/field_codec.h"
-#include "savestate/save_state_file.h"
+#include "fields/entry_checks.h"
+#include "fields/field_codec.h"
+#include "file/save_state_file.h"
 
 #include <limits>
 

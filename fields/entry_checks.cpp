@@ -1,6 +1,6 @@
-#include "savestate/entry_checks.h"
+#include "fields/entry_checks.h"
 
-#include "savestate/refusals.h"
+#include "fields/refusals.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "savestate/file_problem.h"
+#include "file/file_problem.h"
 
 #include "formats/byte_source.h"
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 
 #include <QDir>
 #include <QLocale>

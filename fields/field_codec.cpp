@@ -1,4 +1,4 @@
-#include "savestate/field_codec.h"
+#include "fields/field_codec.h"
 
 namespace savestate {
 

@@ -1,8 +1,8 @@
 // The words of every kind of file problem, checked without a disk: the
 // facts the I/O code found go in, the user's message comes out.
 
-#include "savestate/field_map.h"
-#include "savestate/file_problem.h"
+#include "fields/field_map.h"
+#include "file/file_problem.h"
 
 #include <QtTest>
 

@@ -4,7 +4,7 @@
 // it; fileMessage() alone puts it into words, so the sentences can be
 // checked without a disk.
 
-#include "savestate/file_replace.h"
+#include "file/file_replace.h"
 
 #include <QString>
 #include <QtGlobal>

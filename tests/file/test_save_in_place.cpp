@@ -6,8 +6,8 @@
 // a rename can keep, refuses where it cannot, and leaves the file wholly old
 // or wholly new.
 
-#include "savestate/file_replace.h"
-#include "savestate/save_state_file.h"
+#include "file/file_replace.h"
+#include "file/save_state_file.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/small_disk.h"

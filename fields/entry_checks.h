@@ -2,7 +2,7 @@
 // Reading the numbers typed into the boxes, and checking every entry before
 // a save writes anything.
 
-#include "savestate/field_map.h"
+#include "fields/field_map.h"
 
 #include <QString>
 
