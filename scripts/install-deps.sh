@@ -23,6 +23,9 @@ packages=(
   # up its loopback)
   cc65 libretro-bsnes-mercury-accuracy libretro-bsnes-mercury-balanced
   libretro-bsnes-mercury-performance retroarch dbus iproute2
+  # the driver reads WRAM from the states of a core that gives RetroArch no
+  # memory map (Snes9x): perl's Compress::Zlib inflates their RZIP chunks
+  perl
   # the WebAssembly Snes9x comes from the npm registry as a 7z archive
   p7zip-full
   # ZSNES, built from source by the test command: a 32-bit x86 program (the

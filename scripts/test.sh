@@ -9,6 +9,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
+# After CTest: its fixture libretro_cores_build built the Snes9x core one case runs.
 bash tests/e2e/run.sh
 
 BUILD_DIR=build-asan bash scripts/sanitize.sh

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Drives the real editor on an X server of its own, as a user would: keys and
 # clicks from outside, results read from the file on disk, the window list and
-# the texts of the boxes shown. Prints PASS or FAIL per case and exits non-zero
-# on any failure.
+# the texts of the boxes shown. Prints PASS, FAIL or SKIP per case and exits
+# non-zero on any failure.
 #   EDITOR      the executable (default build/app/thalorim-editor)
 #   E2E_TIMEOUT seconds to wait for any one window or file (default 30)
 #   E2E_CASES   names of the cases to run (default all)
 #   E2E_ROM     the test ROM RetroArch runs (default build/tests/emulators/rom/test_rom.sfc)
+#   E2E_CORES   the libretro cores the test command builds (default: the folder
+#               THALORIM_LIBRETRO_CORES_DIR of the editor's build)
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 2
 
@@ -15,6 +17,12 @@ timeout_s=${E2E_TIMEOUT:-30}
 rom=${E2E_ROM:-build/tests/emulators/rom/test_rom.sfc}
 bash scripts/install-deps.sh
 [ -x "$editor" ] || { echo "e2e: no executable at $editor; build first" >&2; exit 2; }
+# The CTest fixture libretro_cores_build builds the cores from the pinned
+# sources beside the project, into the folder the build's cache names.
+cores=${E2E_CORES:-$(sed -n 's/^THALORIM_LIBRETRO_CORES_DIR:[A-Z]*=//p' \
+  "$(dirname "$(dirname "$editor")")/CMakeCache.txt" 2>/dev/null)}
+cores=${cores:-build/tests/emulators/cores}
+emulator_sources=$(realpath -m ../shared/emulators)
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -132,6 +140,12 @@ fail() {
   echo "    $*" >&2
   echo "    visible windows: $(describe_windows)" >&2
   exit 1
+}
+# A case that cannot run here ends with this status, neither passed nor failed.
+readonly skip_status=77
+skip() {
+  echo "$*" >"$case_dir/skipped"
+  exit "$skip_status"
 }
 
 # Runs a command until it succeeds, for at most the timeout.
@@ -449,22 +463,29 @@ case_about_and_back() {
   exit_by_menu
 }
 
-# A state RetroArch wrote (RZIP-compressed, as it does by default) is edited
-# through the window, and RetroArch itself loads the result. The test ROM's
-# pattern puts quantities and magic points above their bounds, so those are
-# set too; WRAM then differs from the state as made in those bytes alone.
-case_retroarch_state_loads_in_retroarch() {
+# Why the driver failed: the first line it wrote itself, else the end of its log.
+driver_said() {
+  grep -m 1 '^retroarch_driver:' "$case_dir/retroarch.log" || tail -n 3 "$case_dir/retroarch.log"
+}
+
+# RetroArch makes a state of the test ROM (RZIP-compressed, as it does by
+# default), the window edits it, and RetroArch itself loads the result. The
+# test ROM's pattern puts quantities and magic points above their bounds, so
+# those are set too; WRAM then differs from the state as made in the typed
+# fields' bytes alone.
+retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
   local driver=tests/emulators/retroarch_driver.sh
   local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now box at
   [ -f "$rom" ] || fail "no test ROM at $rom; build first"
-  bash "$driver" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
-    fail "RetroArch made no state: $(tail -n 3 "$case_dir/retroarch.log")"
-  bash "$driver" wram "$rom" "$state" "$before" >>"$case_dir/retroarch.log" 2>&1 ||
-    fail "RetroArch did not load its own state: $(tail -n 3 "$case_dir/retroarch.log")"
+  bash "$driver" "$@" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch made no state: $(driver_said)"
+  bash "$driver" "$@" wram "$rom" "$state" "$before" >>"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch did not load its own state: $(driver_said)"
   start_editor
   load_by_typing "$state"
   type_into money 7654321
   click tab_player1
+  type_into p1_hit_points 4660
   for box in p1_white_mp p1_black_mp p1_wizard_mp; do type_into "$box" 7; done
   click tab_player2
   for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
@@ -475,14 +496,17 @@ case_retroarch_state_loads_in_retroarch() {
   exit_by_menu
   now=$(od -A n -t x1 -N 8 "$state" | tr -d ' \n')
   [ "$now" = 23525a4950760123 ] || fail "the saved state starts $now, no longer RZIP's #RZIPv\\x01#"
-  bash "$driver" wram "$rom" "$state" "$after" >>"$case_dir/retroarch.log" 2>&1 ||
-    fail "RetroArch did not load the edited state: $(tail -n 3 "$case_dir/retroarch.log")"
-  # WRAM offsets: money 3716, quantities 3743 to 3749, magic points 4120 and 4248.
+  bash "$driver" "$@" wram "$rom" "$state" "$after" >>"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch did not load the edited state: $(driver_said)"
+  # WRAM offsets: money 3716, quantities 3743 to 3749, player 1's hit points
+  # 4116, magic points 4120 and 4248.
   now=$(cmp -l "$before" "$after" | awk '{ printf "%s%d", sep, $1 - 1; sep = " " }')
-  [ "$now" = "3716 3717 3718 3719 3743 3745 3747 3749 4120 4121 4122 4248 4249 4250" ] ||
-    fail "WRAM changed at \"$now\", expected money, the quantities and the magic points only"
+  [ "$now" = "3716 3717 3718 3719 3743 3745 3747 3749 4116 4117 4120 4121 4122 4248 4249 4250" ] ||
+    fail "WRAM changed at \"$now\", expected the typed fields' bytes only"
   now=$(od -A n -t x1 -j 3716 -N 4 "$after" | tr -d ' \n')
   [ "$now" = b1cb7400 ] || fail "money in WRAM is $now, expected b1cb7400 (7654321)"
+  now=$(od -A n -t x1 -j 4116 -N 2 "$after" | tr -d ' \n')
+  [ "$now" = 3412 ] || fail "player 1's hit points in WRAM are $now, expected 3412 (4660)"
   for at in 3743 3745 3747 3749; do
     now=$(od -A n -t x1 -j "$at" -N 1 "$after" | tr -d ' \n')
     [ "$now" = 09 ] || fail "quantity at WRAM $at is $now, expected 09"
@@ -493,6 +517,21 @@ case_retroarch_state_loads_in_retroarch() {
   done
 }
 
+# Debian's RetroArch with its bsnes-mercury core.
+case_retroarch_state_loads_in_retroarch() {
+  retroarch_round_trip
+}
+
+# The same RetroArch with today's default SNES core, Snes9x 1.63, built by the
+# test command: its states hold a Snes9x snapshot of version 14.
+case_snes9x_state_loads_in_retroarch() {
+  local core="$cores/snes9x_libretro.so"
+  [ -d "$emulator_sources" ] ||
+    skip "no emulator sources at $emulator_sources: put the pinned snes9x-<commit>.tar.gz and its SHA256SUMS there, and the test command builds $core"
+  [ -f "$core" ] || fail "no Snes9x core at $core; the test libretro_cores_build builds it and says why not"
+  retroarch_round_trip --core-path "$core"
+}
+
 all_cases=(
   load_then_save_at_once
   typed_value_changes_only_its_field
@@ -501,24 +540,31 @@ all_cases=(
   flag_prompts_from_keyboard
   about_and_back
   retroarch_state_loads_in_retroarch
+  snes9x_state_loads_in_retroarch
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
 
 passed=0
 failed=0
+skipped=0
 for name in "${cases[@]}"; do
   case_dir="$work/$name"
   mkdir "$case_dir"
   save="$case_dir/game.zs1"
-  if (
+  (
     trap stop_editor EXIT
     "case_$name"
-  ); then
+  )
+  status=$?
+  if ((status == 0)); then
     echo "PASS $name"
     passed=$((passed + 1))
+  elif ((status == skip_status)) && [ -f "$case_dir/skipped" ]; then
+    echo "SKIP $name: $(<"$case_dir/skipped")"
+    skipped=$((skipped + 1))
   else
     echo "FAIL $name"
-    sed 's/^/    editor: /' "$case_dir/editor.log" | grep -v XDG_RUNTIME_DIR >&2
+    [ ! -f "$case_dir/editor.log" ] || sed 's/^/    editor: /' "$case_dir/editor.log" | grep -v XDG_RUNTIME_DIR >&2
     failed=$((failed + 1))
   fi
 done
@@ -526,5 +572,7 @@ done
 if ((failed)) && [ -s "$work/xvfb.log" ]; then
   sed 's/^/    Xvfb: /' "$work/xvfb.log" >&2
 fi
-echo "e2e: $passed passed, $failed failed"
+summary="e2e: $passed passed, $failed failed"
+((skipped == 0)) || summary+=", $skipped skipped"
+echo "$summary"
 [ "$failed" -eq 0 ]

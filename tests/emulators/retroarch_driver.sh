@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Drives Debian's RetroArch 1.14 headless with a bsnes-mercury core, for the
-# real-emulator round trip. Same command line as every driver:
+# Drives Debian's RetroArch 1.14 headless with a bsnes-mercury core, or with a
+# core given by path, for the real-emulator round trip. Same command line as
+# every driver:
 #   retroarch_driver.sh [OPTIONS] make ROM OUT_STATE
 #       runs the ROM until its pattern is in WRAM, and copies the state file
 #       RetroArch writes on SAVE_STATE
@@ -9,10 +10,16 @@
 #       WRAM back with READ_CORE_MEMORY
 # Options:
 #   --core PROFILE    performance (default), balanced or accuracy
+#   --core-path FILE  runs this core instead, e.g. a Snes9x built from source
 #   --plain           make writes a plain RASTATE file (compression off)
 #   --pattern FILE    the bytes the ROM writes at $7E0E84 (default: pattern.bin
 #                     beside the ROM)
 # RETROARCH_TIMEOUT (seconds, default 30) bounds every wait.
+#
+# RetroArch answers READ_CORE_MEMORY only for a core that gives it a memory
+# map; Snes9x gives none. For such a core (Snes9x snapshots only) WRAM is read
+# from a state RetroArch saves: make saves until a state holds the pattern,
+# and wram saves the loaded state to slot 1 and reads WRAM from that file.
 #
 # RetroArch listens for network commands on every address. It runs in a
 # network namespace and PID namespace of its own: the port can then be reached
@@ -21,7 +28,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 [--core performance|balanced|accuracy] [--plain] [--pattern FILE] make ROM OUT_STATE" >&2
+  echo "usage: $0 [--core performance|balanced|accuracy | --core-path FILE] [--plain] [--pattern FILE] make ROM OUT_STATE" >&2
   echo "       $0 [--core ...] [--pattern FILE] wram ROM STATE OUT_WRAM" >&2
   exit 2
 }
@@ -32,7 +39,7 @@ fail() {
 }
 
 if [[ "${RETROARCH_DRIVER_INSIDE:-}" != 1 ]]; then
-  for tool in retroarch dbus-run-session unshare ip; do
+  for tool in retroarch dbus-run-session unshare ip perl; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
   done
   RETROARCH_DRIVER_WORK=$(mktemp -d "${TMPDIR:-/tmp}/retroarch_driver.XXXXXX")
@@ -53,11 +60,13 @@ if [[ "${RETROARCH_DRIVER_INSIDE:-}" != 1 ]]; then
 fi
 
 profile=performance
+core_path=
 compression=true
 pattern=
 while (($#)); do
   case "$1" in
     --core) (($# >= 2)) || usage; profile=$2; shift 2 ;;
+    --core-path) (($# >= 2)) || usage; core_path=$2; shift 2 ;;
     --plain) compression=false; shift ;;
     --pattern) (($# >= 2)) || usage; pattern=$2; shift 2 ;;
     --) shift; break ;;
@@ -81,10 +90,17 @@ readonly wram_size=131072 wram_address=0x7e0000 pattern_address=0x7e0e84 chunk=1
 timeout=${RETROARCH_TIMEOUT:-30}
 
 core=
-for candidate in /usr/lib/*/libretro/bsnes_mercury_"$profile"_libretro.so; do
-  [[ -f "$candidate" ]] && core=$candidate && break
-done
-[[ -n "$core" ]] || fail "no bsnes-mercury $profile core (package libretro-bsnes-mercury-$profile)"
+if [[ -n "$core_path" ]]; then
+  [[ -f "$core_path" ]] || fail "no core at $core_path"
+  # RetroArch reads the core's info file, and with it whether the core can
+  # save states at all, only for a core in its libretro_directory.
+  core=$(realpath -- "$core_path")
+else
+  for candidate in /usr/lib/*/libretro/bsnes_mercury_"$profile"_libretro.so; do
+    [[ -f "$candidate" ]] && core=$candidate && break
+  done
+  [[ -n "$core" ]] || fail "no bsnes-mercury $profile core (package libretro-bsnes-mercury-$profile)"
+fi
 
 ip link set lo up || fail "cannot bring up the loopback interface of the private network namespace"
 
@@ -100,6 +116,9 @@ cleanup() {
   if ((status != 0)) && [[ -f "$work/retroarch.log" ]]; then
     echo "retroarch_driver: the end of RetroArch's log:" >&2
     tail -n 25 "$work/retroarch.log" >&2
+  fi
+  if ((status != 0)) && [[ -s "$work/unpack.log" ]]; then
+    echo "retroarch_driver: the last try to read WRAM from a state: $(<"$work/unpack.log")" >&2
   fi
   exit "$status"
 }
@@ -212,6 +231,126 @@ quit_retroarch() {
 }
 
 wait_for "RetroArch to run the ROM" playing
+
+# Prints WRAM from the Snes9x snapshot in a state file RetroArch wrote: RZIP
+# chunks (zlib streams) or plain, "RASTATE" blocks, the snapshot in "MEM ",
+# WRAM in its "RAM" block. A file still being written fails, saying why.
+wram_of_state() {  # wram_of_state STATE OUT
+  perl -MCompress::Zlib - "$1" "$2" <<'PERL'
+use strict;
+use warnings;
+my ($in, $out) = @ARGV;
+open(my $f, '<:raw', $in) or die "cannot read $in: $!\n";
+my $data = do { local $/; <$f> };
+my $size = length $data;
+if (substr($data, 0, 8) eq "#RZIPv\x01#") {
+  die "the RZIP header is cut short\n" if $size < 20;
+  my $total = unpack('Q<', substr($data, 12, 8));
+  my ($at, $plain) = (20, '');
+  while ($at < $size) {
+    die "an RZIP chunk's length is cut short at byte $at\n" if $size - $at < 4;
+    my $length = unpack('V', substr($data, $at, 4));
+    die "the RZIP chunk at byte $at runs past the end\n" if $size - $at - 4 < $length;
+    my $chunk = uncompress(substr($data, $at + 4, $length));
+    die "the RZIP chunk at byte $at does not inflate\n" unless defined $chunk;
+    $plain .= $chunk;
+    $at += 4 + $length;
+  }
+  die 'RZIP chunks hold ' . length($plain) . " bytes, the header says $total\n" if length($plain) != $total;
+  ($data, $size) = ($plain, length $plain);
+}
+die "no RASTATE file\n" unless substr($data, 0, 8) eq "RASTATE\x01";
+my $at = 8;
+for (;;) {
+  die "no MEM block\n" if $size - $at < 8;
+  my ($name, $length) = unpack('a4 V', substr($data, $at, 8));
+  die "the MEM block runs past the end\n" if $name eq 'MEM ' && $size - $at - 8 < $length;
+  if ($name eq 'MEM ') { $data = substr($data, $at + 8, $length); last; }
+  die "no MEM block before END\n" if $name eq 'END ';
+  $at += 8 + (($length + 7) & ~7);
+}
+die "the core's state is no Snes9x snapshot\n" unless $data =~ /^#!s9xsnp:\d{4}\n/;
+($at, $size) = (14, length $data);
+for (;;) {
+  die "no RAM block in the snapshot\n" if $size - $at < 11;
+  my ($name, $colon, $digits, $end) = unpack('a3 a a6 a', substr($data, $at, 11));
+  die "a damaged block header at byte $at of the snapshot\n" unless $colon eq ':' && $end eq ':';
+  my $length = substr($digits, 0, 2) eq '--' ? unpack('N', substr($digits, 2, 4)) : $digits;
+  die "a damaged block length at byte $at of the snapshot\n" unless $length =~ /^\d+$/;
+  die "the $name block runs past the end of the snapshot\n" if $size - $at - 11 < $length;
+  if ($name eq 'RAM') {
+    die "the RAM block is $length bytes, not 131072\n" if $length != 131072;
+    open(my $o, '>:raw', $out) or die "cannot write $out: $!\n";
+    print $o substr($data, $at + 11, $length) or die "cannot write $out: $!\n";
+    close($o) or die "cannot write $out: $!\n";
+    exit 0;
+  }
+  $at += 11 + $length;
+}
+PERL
+}
+
+# Without a memory map (READ_CORE_MEMORY answers so), WRAM comes from a state
+# saved to SLOT's file, which must not exist yet; RetroArch writes it in a
+# task, and the file is read until it holds the RAM block whole.
+core_has_memory_map() {
+  [[ "$(ask "READ_CORE_MEMORY ${wram_address#0x} 1" || true)" != *"no memory map defined"* ]]
+}
+slot_file() {  # slot_file SLOT: RetroArch's name for it
+  if (($1 == 0)); then printf '%s' "$state_file"; else printf '%s' "$state_file$1"; fi
+}
+wram_read_from() {
+  wram_of_state "$1" "$2" 2>"$work/unpack.log"
+}
+save_and_read_wram() {  # save_and_read_wram SLOT OUT_WRAM
+  local file
+  file=$(slot_file "$1")
+  [[ ! -e "$file" ]] || fail "a state exists in slot $1 before SAVE_STATE"
+  printf 'SAVE_STATE' >&3
+  wait_for "WRAM in the state RetroArch saves to $file" wram_read_from "$file" "$2"
+}
+pick_slot() {  # pick_slot SLOT: the next one
+  printf 'STATE_SLOT_PLUS' >&3
+  wait_for "RetroArch to pick state slot $1" log_has "[State]: State slot: $1"
+}
+pattern_in() {  # pattern_in WRAM_FILE
+  cmp -s -i "$((pattern_address - wram_address)):0" -n "$pattern_length" -- "$1" "$pattern"
+}
+
+if [[ -n "$core_path" ]] && ! core_has_memory_map; then
+  : >"$work/unpack.log"
+  case "$command" in
+    make)
+      slot=0
+      deadline=$((SECONDS + timeout))
+      save_and_read_wram "$slot" "$work/made.wram"
+      until pattern_in "$work/made.wram"; do
+        ((SECONDS < deadline)) || fail "no state held the ROM's pattern in WRAM within ${timeout}s"
+        slot=$((slot + 1))
+        pick_slot "$slot"
+        save_and_read_wram "$slot" "$work/made.wram"
+      done
+      quit_retroarch
+      # Every task has ended now: the file must still give the same WRAM.
+      wram_of_state "$(slot_file "$slot")" "$work/final.wram" || fail "the state RetroArch wrote cannot be read"
+      cmp -s -- "$work/made.wram" "$work/final.wram" || fail "the state file changed while RetroArch quit"
+      cp -- "$(slot_file "$slot")" "$out"
+      ;;
+    wram)
+      # The load's log line comes from the main thread right before the core
+      # reads the state, so a command sent after it is handled after the load.
+      printf 'LOAD_STATE' >&3
+      wait_for "RetroArch to load the state" log_has '[State]: Loading state "'
+      pick_slot 1
+      save_and_read_wram 1 "$out.part"
+      quit_retroarch
+      ! log_has '[State]: Failed to load state' || fail "the core refused the state"
+      mv -- "$out.part" "$out"
+      ;;
+  esac
+  exit 0
+fi
+
 wait_for "the ROM's pattern in WRAM" pattern_in_wram
 
 case "$command" in
