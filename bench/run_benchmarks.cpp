@@ -8,6 +8,7 @@
 #include "fields/field_codec.h"
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
+#include "tests/support/format_fixture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -248,85 +249,7 @@ void fileAccess(int runs)
                 diskAfter, diskAfter - diskBefore <= 16 ? "stays sparse" : "NOT SPARSE");
 }
 
-// Save states of the other formats, in their emulators' layouts, with content
-// that packs about as well as a real state's.
-// A bsnes v115 state of a plain cartridge without cartridge RAM.
-constexpr qint64 kBsnesStateSize = 282231;
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-QByteArray stateBytes(int size, quint32 seed)
-{
-    std::mt19937 gen(seed);
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; i += 16)
-        bytes[i] = char(gen() & 0x3F);
-    return bytes;
-}
-
-QByteArray withValidFields(QByteArray state, qint64 wram)
-{
-    savestate::FieldValues values = savestate::fieldsFromBytes(state, wram);
-    for (std::size_t i = 0; i < savestate::kFieldCount; ++i) {
-        const savestate::Field &f = savestate::kFields[i];
-        if (f.min < f.max)
-            values[i] = savestate::storedValue(f, f.min + qint64(values[i]) % (f.max - f.min + 1));
-    }
-    savestate::putFields(state, values, wram);
-    return state;
-}
-
-QByteArray snes9xBlock(const char *name, const QByteArray &data)
-{
-    return QByteArray(name) + QByteArray::number(data.size()).rightJustified(6, '0').prepend(':').append(':') + data;
-}
-
-// As Snes9x 1.62 (version 12) and 1.63 (version 14) lay it out: RAM at 68,503.
-QByteArray snes9xSnapshot(const char *version = "0012")
-{
-    QByteArray s = QByteArray("#!s9xsnp:") + version + "\n";
-    s += snes9xBlock("NAM", QByteArray(145, 'n')) + snes9xBlock("CPU", stateBytes(59, 1)) + snes9xBlock("REG", stateBytes(15, 2))
-         + snes9xBlock("PPU", stateBytes(2449, 3)) + snes9xBlock("DMA", stateBytes(208, 4)) + snes9xBlock("VRA", stateBytes(65536, 5));
-    const qint64 wram = s.size() + 11;
-    if (wram != 68503)
-        fail("the Snes9x snapshot is not laid out as the emulator's");
-    s += snes9xBlock("RAM", stateBytes(savestate::kWramSize, 6)) + snes9xBlock("SRA", stateBytes(131072, 7))
-         + snes9xBlock("FIL", stateBytes(32768, 8)) + snes9xBlock("SND", stateBytes(66150, 9));
-    return withValidFields(s, wram);
-}
-
-QByteArray bsnesBlob()
-{
-    QByteArray b = stateBytes(320941, 10);
-    b.replace(0, 4, "BST1").replace(4, 4, le32(27)).replace(584, 16, QByteArray("Performance").leftJustified(16, '\0'));
-    return withValidFields(b, 10915);
-}
-
-// Snes9x 2005: the core's structures, WRAM at 68,684, known by its size alone.
-QByteArray snes9x2005State()
-{
-    return withValidFields(stateBytes(562192, 11), 0x10C4C);
-}
-
-// bsnes v115: its header gives its own size; WRAM at 644 without cartridge RAM.
-QByteArray bsnesState()
-{
-    QByteArray b = stateBytes(int(kBsnesStateSize), 12);
-    b.replace(0, 4, "BST1").replace(4, 4, le32(quint32(b.size()))).replace(8, 16, QByteArray("115.1").leftJustified(16, '\0'));
-    return withValidFields(b, 644);
-}
-
-QByteArray rastate(const QByteArray &core)
-{
-    const QByteArray pad((8 - core.size() % 8) % 8, '\0');
-    return QByteArray("RASTATE\x01", 8) + "MEM " + le32(quint32(core.size())) + core + pad + "END " + le32(0);
-}
+using fixture::le32Bytes;
 
 QByteArray zlibPacked(const QByteArray &data, int windowBits)
 {
@@ -359,21 +282,17 @@ QByteArray zlibUnpacked(const QByteArray &packed, int windowBits, int size)
     return out;
 }
 
-QByteArray rzip(const QByteArray &content)
+// Where a gzip file's deflate data starts: after the 10-byte header and the file's name, if any.
+int gzipDataAt(const QByteArray &file)
 {
-    QByteArray file = QByteArray("#RZIPv\x01#", 8) + le32(131072) + le32(quint32(content.size())) + le32(0);
-    for (int at = 0; at < content.size(); at += 131072) {
-        const QByteArray packed = zlibPacked(content.mid(at, 131072), 15);
-        file += le32(quint32(packed.size())) + packed;
-    }
-    return file;
+    return (quint8(file[3]) & 8) ? file.indexOf('\0', 10) + 1 : 10;
 }
 
-QByteArray gzip(const QByteArray &content)
+// The gzip file with its data packed anew, its header as it was.
+QByteArray gzipRepacked(const QByteArray &file, const QByteArray &content)
 {
     const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size()));
-    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + zlibPacked(content, -15) + le32(quint32(crc))
-           + le32(quint32(content.size()));
+    return file.left(gzipDataAt(file)) + zlibPacked(content, -15) + le32Bytes(quint32(crc)) + le32Bytes(quint32(content.size()));
 }
 
 void syncedRename(const QByteArray &data, const QString &temp, const QString &path)
@@ -387,37 +306,40 @@ void syncedRename(const QByteArray &data, const QString &temp, const QString &pa
     ::close(dir);
 }
 
-void formats(int runs)
+void otherFormats(int runs)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         fail("no temporary folder");
-    const qint64 runInSnes9x = 68503 + savestate::kRunStart;
-    const QByteArray snes9x = snes9xSnapshot();
-    const QByteArray rastateContent = rastate(snes9x);
-    const QByteArray snes9x14 = snes9xSnapshot("0014");
+    // The tests' own states, in the emulators' layouts.
     struct Format {
         const char *name;
-        QByteArray file;
+        fixture::StateImage image;
         qint64 run;  // in the file, for those saved in place; -1 for the rewritten ones
     };
+    const auto format = [](const char *name, const char *kind) {
+        const fixture::StateImage image = fixture::buildState(QString::fromLatin1(kind), fixture::validWram(7));
+        return Format{name, image, image.gzip || image.rzip ? -1 : image.wramInContent + savestate::kRunStart};
+    };
     const Format all[] = {
-        {"Snes9x snapshot", snes9x, runInSnes9x},
-        {"bsnes-mercury blob", bsnesBlob(), 10915 + savestate::kRunStart},
-        {"RetroArch, plain", rastateContent, 16 + runInSnes9x},
-        {"RetroArch, RZIP", rzip(rastateContent), -1},
-        {"Snes9x, gzip", gzip(snes9x), -1},
-        {"Snes9x 1.63 (version 14)", snes9x14, runInSnes9x},
-        {"Snes9x 2005", snes9x2005State(), 0x10C4C + savestate::kRunStart},
-        {"bsnes v115", bsnesState(), 644 + savestate::kRunStart},
-        {"RetroArch, RZIP, Snes9x 1.63", rzip(rastate(snes9x14)), -1},
+        format("Snes9x snapshot", "snes9x"),
+        format("bsnes-mercury blob", "bsnes performance"),
+        format("RetroArch, plain", "retroarch plain, snes9x"),
+        format("RetroArch, RZIP", "retroarch rzip, snes9x"),
+        format("Snes9x, gzip", "snes9x gzip"),
+        format("Snes9x 1.63 (version 14)", "snes9x v14"),
+        format("Snes9x 2005", "snes9x 2005"),
+        format("bsnes v115", "bsnes v115"),
+        format("RetroArch, RZIP, Snes9x 1.63", "retroarch rzip, snes9x v14"),
     };
     std::printf("2. Loading and saving each other format, %d runs each; goal: <= 1.20 x the least work\n", runs);
     std::printf("   %-34s %10s %10s %10s   %s\n", "", "median", "least", "x least", "");
     for (const Format &format : all) {
+        const QByteArray &packedFile = format.image.file;
+        const qint64 contentSize = format.image.content.size();
         const QString path = dir.filePath(QStringLiteral("bench.state"));
         const QString temp = dir.filePath(QStringLiteral(".temp"));
-        writeWhole(path, format.file, false);
+        writeWhole(path, packedFile, false);
         const QByteArray name = QFile::encodeName(path);
         std::function<void()> leastLoad, leastSave;
         char run[savestate::kRunLength];
@@ -435,29 +357,32 @@ void formats(int runs)
                     || ::close(fd) != 0)
                     fail("a write failed");
             };
-        } else if (format.file.startsWith("#RZIP")) {
+        } else if (packedFile.startsWith("#RZIP")) {
             // Inflating the one chunk; inflating and deflating it, then the new file written, synced and renamed.
-            const int packedLength = int(quint8(format.file[20]) | quint8(format.file[21]) << 8 | quint8(format.file[22]) << 16);
-            const QByteArray packed = format.file.mid(24, packedLength);
+            const int packedLength = int(quint8(packedFile[20]) | quint8(packedFile[21]) << 8 | quint8(packedFile[22]) << 16);
+            const QByteArray packed = packedFile.mid(24, packedLength);
             leastLoad = [&, packed] { unpacked = zlibUnpacked(readWhole(path).mid(24, packed.size()), 15, 131072); };
             leastSave = [&, packed] {
                 QByteArray file = readWhole(path);
                 const QByteArray chunk = zlibPacked(zlibUnpacked(file.mid(24, packed.size()), 15, 131072), 15);
-                file.replace(20, 4 + packed.size(), le32(quint32(chunk.size())) + chunk);
+                file.replace(20, 4 + packed.size(), le32Bytes(quint32(chunk.size())) + chunk);
                 syncedRename(file, temp, path);
             };
         } else {
             // Inflating and deflating the stream, with the sync and the rename.
-            leastLoad = [&] { unpacked = zlibUnpacked(readWhole(path).mid(10), -15, snes9x.size()); };
+            leastLoad = [&] {
+                const QByteArray file = readWhole(path);
+                unpacked = zlibUnpacked(file.mid(gzipDataAt(file)), -15, int(contentSize));
+            };
             leastSave = [&] {
                 const QByteArray file = readWhole(path);
-                syncedRename(gzip(zlibUnpacked(file.mid(10), -15, snes9x.size())), temp, path);
+                syncedRename(gzipRepacked(file, zlibUnpacked(file.mid(gzipDataAt(file)), -15, int(contentSize))), temp, path);
             };
         }
         const std::vector<Row> rows = loadAndSave(path, runs, "load", "save");
-        writeWhole(path, format.file, false);
+        writeWhole(path, packedFile, false);
         const double least[] = {median(timeRuns(runs, leastLoad)), median(timeRuns(runs, leastSave))};
-        std::printf("   %s, %d KB\n", format.name, int(format.file.size() / 1024));
+        std::printf("   %s, %d KB\n", format.name, int(packedFile.size() / 1024));
         for (int i = 0; i < 2; ++i) {
             const double m = median(rows[std::size_t(i)].ms);
             std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx   %s\n", i == 0 ? "  load" : "  save", m, least[i], m / least[i],
@@ -570,7 +495,7 @@ int main(int argc, char *argv[])
     const int startRuns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     std::printf("Thalorim editor benchmarks (Qt %s, %s build)\n\n", qVersion(), THALORIM_BENCH_BUILD_TYPE);
     fileAccess(fileRuns);
-    formats(std::max(1, fileRuns / 4));
+    otherFormats(std::max(1, fileRuns / 4));
     startUp(startRuns);
     return 0;
 }

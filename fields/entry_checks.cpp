@@ -2,7 +2,8 @@
 
 #include "fields/refusals.h"
 
-#include <QLocale>
+#include "base/grouped.h"
+
 #include <QString>
 
 #include <cfenv>
@@ -13,12 +14,6 @@
 namespace savestate {
 
 namespace {
-
-// Bounds are grouped as an English reader writes them: "9,999,999".
-QString grouped(qint64 value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value);
-}
 
 // Saving words its refusal of a value above the bound once per group of
 // boxes; a group without a sentence of its own is refused in words made from
@@ -52,7 +47,7 @@ QString boxName(const Field &field)
 
 QString boxToolTip(const Field &field)
 {
-    return QStringLiteral("%1 max").arg(grouped(field.max));
+    return QStringLiteral("%1 max").arg(base::grouped(field.max));
 }
 
 QString notANumberMessage(const Field &field)
@@ -82,11 +77,11 @@ EntryCheck checkEntry(const Field &field, const QString &text)
     if (checked > double(field.max)) {
         const char *sentence = overBoundSentence(field.owner);
         check.refusal = sentence ? QString::fromLatin1(sentence)
-                                 : QString::fromLatin1(refusals::kAbove).arg(boxName(field), grouped(field.max));
+                                 : QString::fromLatin1(refusals::kAbove).arg(boxName(field), base::grouped(field.max));
         return check;
     }
     if (rounded < double(field.min)) {
-        check.refusal = QString::fromLatin1(refusals::kBelow).arg(boxName(field), grouped(field.min));
+        check.refusal = QString::fromLatin1(refusals::kBelow).arg(boxName(field), base::grouped(field.min));
         return check;
     }
     check.value = qint64(rounded);

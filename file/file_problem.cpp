@@ -1,10 +1,10 @@
 #include "file/file_problem.h"
 
+#include "base/grouped.h"
 #include "formats/byte_source.h"
 #include "fields/field_map.h"
 
 #include <QDir>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstring>
@@ -19,15 +19,14 @@ QString words(int error) { return QString::fromLocal8Bit(std::strerror(error)); 
 
 QString tooShort(qint64 size)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
     if (size >= kMinimumFileSize) {
         // The size claimed more than reading found: the file shrank, or the system misreports it.
         return QStringLiteral("it ends too soon for a save state (at least %1 bytes)")
-            .arg(english.toString(kMinimumFileSize));
+            .arg(base::grouped(kMinimumFileSize));
     }
     return QStringLiteral("it is only %1 %2 long, too short for a save state (at least %3 bytes)")
-        .arg(english.toString(size), size == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
-             english.toString(kMinimumFileSize));
+        .arg(base::grouped(size), size == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
+             base::grouped(kMinimumFileSize));
 }
 
 QString writeProblem(int error)

@@ -1,7 +1,5 @@
 #include "formats/byte_source.h"
 
-#include <QLocale>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,9 +89,5 @@ QString readHeader(const ByteSource &source, qint64 offset, char *out, int lengt
     return source.read(offset, out, length);
 }
 
-QString grouped(qint64 n)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
-}
 
 } // namespace formats

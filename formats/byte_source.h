@@ -3,6 +3,8 @@
 // in memory. A walk checks every length against size() before it reads, and
 // a read past the end is refused all the same.
 
+#include "base/grouped.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -80,8 +82,7 @@ bool holdsText(const char *field, int length, const char *text);
 quint32 le32(const char *bytes);
 quint64 le64(const char *bytes);
 
-// Byte counts as the messages show them: 131,072.
-QString grouped(qint64 n);
+using base::grouped;
 
 // Why a file could not be read, from the system's error number.
 QString cannotRead(int error);

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build-bench}
 bash scripts/install-deps.sh
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTHALORIM_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+# With the tests configured: the benchmark builds its save states with their fixtures.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTHALORIM_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target run_benchmarks >/dev/null
 exec "$build_dir/bench/run_benchmarks" "$@"

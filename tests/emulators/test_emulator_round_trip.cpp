@@ -8,6 +8,7 @@
 //   DRIVER... wram ROM STATE OUT_WRAM     the 131,072 bytes of WRAM after loading STATE
 
 #include "rom/pattern.h"
+#include "tests/emulators/round_trip.h"
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
 #include "tests/support/run_process.h"
@@ -25,6 +26,8 @@
 
 using savestate::FieldValues;
 using savestate::kFields;
+
+using namespace round_trip;
 
 namespace {
 
@@ -184,40 +187,10 @@ quint32 le32(const QByteArray &bytes, qsizetype at)
     return p[0] | p[1] << 8 | p[2] << 16 | quint32(p[3]) << 24;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// The field table places fields by their WRAM offset, in every format.
-int wramOffset(const savestate::Field &field)
-{
-    return field.offset;
-}
-
-quint32 patternValue(const savestate::Field &field)
-{
-    quint32 value = 0;
-    const int at = wramOffset(field) - test_rom::kPatternWramOffset;
-    for (int k = 0; k < field.width; ++k)
-        value |= quint32(test_rom::patternByte(at + k)) << (8 * k);
-    return value;
-}
-
-// Every bit flipped: differs from the pattern in every byte.
-FieldValues flippedValues(const FieldValues &values)
-{
-    FieldValues flipped{};
-    for (size_t i = 0; i < kFields.size(); ++i)
-        flipped[i] = values[i] ^ (kFields[i].width == 4 ? 0xFFFFFFFFu : (1u << (8 * kFields[i].width)) - 1);
-    return flipped;
 }
 
 // The first byte of `wram` that is neither the new value of a field nor, outside
@@ -227,7 +200,7 @@ QString firstWrongByte(const QByteArray &wram, const QByteArray &baseline, const
     QByteArray expected = baseline;
     for (size_t i = 0; i < kFields.size(); ++i) {
         for (int k = 0; k < kFields[i].width; ++k)
-            expected[wramOffset(kFields[i]) + k] = char(values[i] >> (8 * k));
+            expected[kFields[i].offset + k] = char(values[i] >> (8 * k));
     }
     for (qsizetype at = 0; at < expected.size(); ++at) {
         if (wram.at(at) != expected.at(at))
@@ -674,14 +647,8 @@ void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
         QCOMPARE(uchar(baseline.at(test_rom::kPatternWramOffset + i)), test_rom::patternByte(i));
 
     const savestate::ReadResult read = savestate::readFields(state);
-    QVERIFY2(read.ok(), qPrintable("the library cannot read this emulator's state: " + read.error));
-    for (size_t i = 0; i < kFields.size(); ++i) {
-        QVERIFY2(read.values[i] == patternValue(kFields[i]),
-                 qPrintable(QStringLiteral("%1: the library read %2 where the ROM wrote %3; does it know this format?")
-                                .arg(kFields[i].name)
-                                .arg(read.values[i], 0, 16)
-                                .arg(patternValue(kFields[i]), 0, 16)));
-    }
+    const QString notPattern = notThePattern(read, QString::fromLatin1(emulator.name));
+    QVERIFY2(notPattern.isEmpty(), qPrintable(notPattern));
 
     const FieldValues edited = flippedValues(read.values);
     const QString saveError = savestate::writeFields(state, edited);

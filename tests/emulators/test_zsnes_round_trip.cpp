@@ -9,6 +9,7 @@
 //   DRIVER reload ROM STATE OUT_STATE   STATE loaded with F4, saved to slot 1
 
 #include "rom/pattern.h"
+#include "tests/emulators/round_trip.h"
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
 #include "tests/support/run_process.h"
@@ -25,6 +26,8 @@
 using savestate::FieldValues;
 using savestate::kFields;
 
+using namespace round_trip;
+
 namespace {
 
 // ZSNES 1.51's V143 state of a cartridge without special chips: the header,
@@ -34,36 +37,12 @@ const QByteArray kHeader("ZSNES Save State File V143\x1a\x8f", 28);
 constexpr qsizetype kWramAt = 3091;
 constexpr qsizetype kStateSize = 274267;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray patternBytes()
 {
     QByteArray bytes(test_rom::kPatternLength, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(test_rom::patternByte(i));
     return bytes;
-}
-
-quint32 patternValue(const savestate::Field &field)
-{
-    quint32 value = 0;
-    const int at = field.offset - test_rom::kPatternWramOffset;
-    for (int k = 0; k < field.width; ++k)
-        value |= quint32(test_rom::patternByte(at + k)) << (8 * k);
-    return value;
-}
-
-// Every bit flipped: differs from the pattern in every byte.
-FieldValues flippedValues(const FieldValues &values)
-{
-    FieldValues flipped{};
-    for (size_t i = 0; i < kFields.size(); ++i)
-        flipped[i] = values[i] ^ (kFields[i].width == 4 ? 0xFFFFFFFFu : (1u << (8 * kFields[i].width)) - 1);
-    return flipped;
 }
 
 // Whether a field holds WRAM byte `at`; the run the fields span has gaps.
@@ -148,14 +127,8 @@ void TestZsnesRoundTrip::editedStateLoadsInZsnes()
     QCOMPARE(made.indexOf(patternBytes(), fieldsAt + 1), qsizetype(-1));
 
     const savestate::ReadResult read = savestate::readFields(state);
-    QVERIFY2(read.ok(), qPrintable("the library cannot read ZSNES's state: " + read.error));
-    for (size_t i = 0; i < kFields.size(); ++i) {
-        QVERIFY2(read.values[i] == patternValue(kFields[i]),
-                 qPrintable(QStringLiteral("%1: the library read %2 where the ROM wrote %3")
-                                .arg(kFields[i].name)
-                                .arg(read.values[i], 0, 16)
-                                .arg(patternValue(kFields[i]), 0, 16)));
-    }
+    const QString notPattern = notThePattern(read, QStringLiteral("ZSNES"));
+    QVERIFY2(notPattern.isEmpty(), qPrintable(notPattern));
 
     const FieldValues values = flippedValues(read.values);
     const QString saveError = savestate::writeFields(state, values);

@@ -43,7 +43,7 @@ const QString kChanged = QStringLiteral(" The file may have been changed; load i
 const QString kEio = QStringLiteral("the disk reported an error (Input/output error)");
 const QString kQuota = QStringLiteral("your disk quota is used up");
 
-QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
+using fixture::quoted;
 
 QString messageFor(const QString &operation, const QString &path, const QString &problem)
 {

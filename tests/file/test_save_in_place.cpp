@@ -49,7 +49,7 @@ constexpr uid_t kNobody = 65534;  // nobody and nogroup on Debian
 const QString kInUse = QStringLiteral("another program is using the file; close it there and try again");
 const QString kLeftAsItWas = QStringLiteral(" The file was left as it was.");
 
-QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
+using fixture::quoted;
 
 QString saveError(const QString &path, const QString &problem)
 {

@@ -53,7 +53,7 @@ bool setMode(const QString &path, int mode)
     return QFile::setPermissions(path, p);
 }
 
-QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
+using fixture::quoted;
 
 } // namespace
 

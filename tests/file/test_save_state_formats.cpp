@@ -4,6 +4,7 @@
 // chunk or block that does not hold them kept byte for byte), and bad input
 // is refused in words that name the format, with nothing written.
 
+#include "base/grouped.h"
 #include "fields/field_map.h"
 #include "file/file_replace.h"
 #include "file/save_state_file.h"
@@ -20,9 +21,9 @@ using namespace savestate;
 
 namespace {
 
-QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
+using fixture::quoted;
 
-QString grouped(qint64 n) { return QLocale(QLocale::English).toString(n); }
+using base::grouped;
 
 QByteArray withRun(QByteArray wram, const FieldValues &values)
 {
@@ -175,7 +176,7 @@ void TestSaveStateFormats::refusesBadInput_data()
     QTest::newRow("RetroArch unknown version") << QByteArray(fixture::rastate(snes9x)).replace(7, 1, "\x02")
         << rastateBut + "of version 2, which this editor does not know (it knows 1)";
     QTest::newRow("RetroArch MEM past the end") << fixture::rastate(snes9x).left(snes9x.size())
-        << rastateBut + QStringLiteral("its block \"MEM\" of %1 bytes runs past the end of the state").arg(QLocale(QLocale::English).toString(snes9x.size()));
+        << rastateBut + QStringLiteral("its block \"MEM\" of %1 bytes runs past the end of the state").arg(grouped(snes9x.size()));
     QTest::newRow("RetroArch unknown core") << fixture::rastate(fixture::randomBytes(300000, 8))
         << "it is a RetroArch save state, but of a core this editor does not know (it knows Snes9x, bsnes-mercury, bsnes and Snes9x 2005)";
     QTest::newRow("RetroArch without MEM") << QByteArray("RASTATE\x01", 8) + fixture::rastateBlock("ACHV", "12345") + fixture::rastateBlock("END ", {})

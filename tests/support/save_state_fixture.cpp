@@ -94,4 +94,9 @@ savestate::FieldValues valuesIn(const QByteArray &image)
     return values;
 }
 
+QString quoted(const QString &path)
+{
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
 } // namespace fixture

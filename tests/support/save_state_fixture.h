@@ -19,6 +19,8 @@ QByteArray validSaveState(quint32 seed = 1);
 // Writes the file and returns its path; fails the process loudly if it cannot.
 QString writeFile(const QString &dir, const QString &name, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// A path as the editor's messages quote it.
+QString quoted(const QString &path);
 // Where two file images first differ, in words; empty when they are equal.
 QString firstDifference(const QByteArray &actual, const QByteArray &expected);
 

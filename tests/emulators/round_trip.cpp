@@ -1,0 +1,50 @@
+#include "tests/emulators/round_trip.h"
+
+#include "rom/pattern.h"
+
+#include <QFile>
+
+using savestate::kFields;
+
+namespace round_trip {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint32 patternValue(const savestate::Field &field)
+{
+    quint32 value = 0;
+    const int at = field.offset - test_rom::kPatternWramOffset;
+    for (int k = 0; k < field.width; ++k)
+        value |= quint32(test_rom::patternByte(at + k)) << (8 * k);
+    return value;
+}
+
+savestate::FieldValues flippedValues(const savestate::FieldValues &values)
+{
+    savestate::FieldValues flipped{};
+    for (size_t i = 0; i < kFields.size(); ++i)
+        flipped[i] = values[i] ^ (kFields[i].width == 4 ? 0xFFFFFFFFu : (1u << (8 * kFields[i].width)) - 1);
+    return flipped;
+}
+
+QString notThePattern(const savestate::ReadResult &read, const QString &emulator)
+{
+    if (!read.ok())
+        return QStringLiteral("the library cannot read %1's state: %2").arg(emulator, read.error);
+    for (size_t i = 0; i < kFields.size(); ++i) {
+        if (read.values[i] != patternValue(kFields[i])) {
+            return QStringLiteral("%1: the library read %2 where the ROM wrote %3; does it know %4's format?")
+                .arg(QLatin1String(kFields[i].name))
+                .arg(read.values[i], 0, 16)
+                .arg(patternValue(kFields[i]), 0, 16)
+                .arg(emulator);
+        }
+    }
+    return {};
+}
+
+} // namespace round_trip

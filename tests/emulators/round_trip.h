@@ -1,0 +1,22 @@
+#pragma once
+// What every real-emulator round trip shares: the values the test ROM's
+// pattern puts in the fields, the values a save puts instead, and the check
+// that the library loaded the pattern.
+
+#include "fields/field_map.h"
+#include "file/save_state_file.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace round_trip {
+
+QByteArray readAll(const QString &path);
+// The value the test ROM writes into `field`.
+quint32 patternValue(const savestate::Field &field);
+// Every bit flipped: differs from the pattern in every byte.
+savestate::FieldValues flippedValues(const savestate::FieldValues &values);
+// Why `read` is not the pattern the ROM wrote, naming the emulator; empty where it is.
+QString notThePattern(const savestate::ReadResult &read, const QString &emulator);
+
+} // namespace round_trip
