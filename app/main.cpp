@@ -3,17 +3,14 @@
 
 #include "app/application_setup.h"
 #include "app/command_line.h"
+#include "platform/arguments.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QStringList>
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine command = parseCommandLine(arguments);
+    const CommandLine command = parseCommandLine(platform::commandLine(argc, argv));
     if (command.action != CommandLine::Action::OpenWindow)
         return answerWithoutWindow(command);
 

@@ -3,7 +3,7 @@
 # one direction, and the formats know no game and no file.
 function(thalorim_layer_includes_only target)
   set(allowed ${ARGN})
-  set(project_folders base formats fields file editing ui app tests bench fuzz savestate)
+  set(project_folders platform base formats fields file editing ui app tests bench fuzz savestate)
   get_target_property(sources ${target} SOURCES)
   get_target_property(folder ${target} SOURCE_DIR)
   foreach(source IN LISTS sources)

@@ -6,16 +6,13 @@
 
 #include <QDir>
 
-#include <cerrno>
-#include <cstring>
-
 namespace savestate {
 
 namespace {
 
 QString quoted(const QString &path) { return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'); }
 
-QString words(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString words(SystemError error) { return platform::describe(error); }
 
 QString tooShort(qint64 size)
 {
@@ -29,27 +26,28 @@ QString tooShort(qint64 size)
              base::grouped(kMinimumFileSize));
 }
 
-QString writeProblem(int error)
+QString writeProblem(SystemError error)
 {
-    switch (error) {
-    case ENOSPC:
+    switch (platform::causeOf(error)) {
+    case platform::Cause::DiskFull:
         return QStringLiteral("the disk is full");
-    case EDQUOT:
+    case platform::Cause::QuotaUsedUp:
         return QStringLiteral("your disk quota is used up");
-    case EFBIG:
+    case platform::Cause::FileTooLarge:
         return QStringLiteral("the file reaches beyond the file-size limit this program runs under");
-    case EIO:
+    case platform::Cause::DeviceError:
         return QStringLiteral("the disk reported an error (%1)").arg(words(error));
-    default:
-        return words(error);
+    case platform::Cause::Other:
+        break;
     }
+    return words(error);
 }
 
 QString shortWrite(qint64 written, qint64 length, bool overSizeLimit)
 {
     // The file-size limit cuts writes that cross it short, without an error.
     if (overSizeLimit)
-        return writeProblem(EFBIG);
+        return writeProblem(platform::errorOf(platform::Cause::FileTooLarge));
     return QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(length);
 }
 
@@ -79,15 +77,18 @@ QString replaceFailed(const ReplaceFailure &failure, qint64 size)
     const QString why = words(failure.error);
     switch (failure.step) {
     case ReplaceFailure::Create:
-        if (failure.error == ENOSPC || failure.error == EDQUOT)
+        if (platform::causeOf(failure.error) == platform::Cause::DiskFull
+            || platform::causeOf(failure.error) == platform::Cause::QuotaUsedUp)
             return writeProblem(failure.error);
         return QStringLiteral("a new file cannot be created beside it (%1)").arg(why);
     case ReplaceFailure::Write:
-        return failure.error ? writeProblem(failure.error) : shortWrite(0, size, false);
+        return failure.error.failed() ? writeProblem(failure.error) : shortWrite(0, size, false);
     case ReplaceFailure::Owner:
         return QStringLiteral("the new file cannot be given the file's owner (%1)").arg(why);
     case ReplaceFailure::Mode:
         return QStringLiteral("the new file cannot be given the file's permissions (%1)").arg(why);
+    case ReplaceFailure::Attributes:
+        return QStringLiteral("the file's extended attributes cannot be read (%1)").arg(why);
     case ReplaceFailure::Attribute:
         return QStringLiteral("the new file cannot be given the extended attribute %1 (%2)")
             .arg(QString::fromLocal8Bit(failure.attribute), why);
@@ -104,48 +105,59 @@ QString replaceFailed(const ReplaceFailure &failure, qint64 size)
     return why;
 }
 
+QString openRefused(const FileProblem &p, Purpose purpose)
+{
+    const bool saving = purpose == Purpose::Save;
+    switch (p.opening) {
+    case OpenRefusal::None:
+        break;
+    case OpenRefusal::NameNotText:
+        return QStringLiteral("its name cannot be read (it is not valid UTF-8 text); rename the file and try again");
+    case OpenRefusal::Missing:
+        return saving ? QStringLiteral("the file no longer exists") : QStringLiteral("the file does not exist");
+    case OpenRefusal::Folder:
+        return QStringLiteral("it is a folder, not a file");
+    case OpenRefusal::NotRegular:
+        return QStringLiteral("it is not a regular file");
+    case OpenRefusal::FolderClosed:
+        return QStringLiteral("you do not have permission to open the folder it is in");
+    case OpenRefusal::ReadDenied:
+        return QStringLiteral("you do not have permission to read it");
+    case OpenRefusal::ChangeDenied:
+        return QStringLiteral("you do not have permission to change it");
+    case OpenRefusal::ReadOnly:
+        return QStringLiteral("the file is read-only");
+    case OpenRefusal::Immutable:
+        return QStringLiteral("the system protects it against changes (it may be marked immutable or append-only)");
+    case OpenRefusal::ReadOnlyDisk:
+        return QStringLiteral("the disk or folder it is on is read-only");
+    case OpenRefusal::RunningProgram:
+        return QStringLiteral("it is a program that is running");
+    case OpenRefusal::CannotOpen:
+        return saving ? QStringLiteral("it cannot be opened for reading and writing (%1)").arg(words(p.error))
+                      : formats::cannotRead(p.error);
+    case OpenRefusal::CannotCheck:
+        return QStringLiteral("its kind and size cannot be checked (%1)").arg(words(p.error));
+    case OpenRefusal::CannotSetUp:
+        return QStringLiteral("the system refused to set up the opened file (%1)").arg(words(p.error));
+    case OpenRefusal::InUse:
+        return QStringLiteral("another program is using the file; close it there and try again");
+    case OpenRefusal::CannotLock:
+        return QStringLiteral("it cannot be locked against other programs (%1)").arg(words(p.error));
+    }
+    return {};
+}
+
 QString why(const FileProblem &p, Purpose purpose)
 {
     using Kind = FileProblem::Kind;
-    const bool saving = purpose == Purpose::Save;
     switch (p.kind) {
     case Kind::None:
         break;
-    case Kind::NameNotText:
-        return QStringLiteral("its name cannot be read (it is not valid UTF-8 text); rename the file and try again");
-    case Kind::Missing:
-        return saving ? QStringLiteral("the file no longer exists") : QStringLiteral("the file does not exist");
-    case Kind::Folder:
-        return QStringLiteral("it is a folder, not a file");
-    case Kind::NotRegular:
-        return QStringLiteral("it is not a regular file");
-    case Kind::FolderClosed:
-        return QStringLiteral("you do not have permission to open the folder it is in");
-    case Kind::ReadDenied:
-        return QStringLiteral("you do not have permission to read it");
-    case Kind::ChangeDenied:
-        return QStringLiteral("you do not have permission to change it");
-    case Kind::ReadOnly:
-        return QStringLiteral("the file is read-only");
-    case Kind::Immutable:
-        return QStringLiteral("the system protects it against changes (it may be marked immutable or append-only)");
-    case Kind::ReadOnlyDisk:
-        return QStringLiteral("the disk or folder it is on is read-only");
-    case Kind::RunningProgram:
-        return QStringLiteral("it is a program that is running");
-    case Kind::CannotOpen:
-        return saving ? QStringLiteral("it cannot be opened for reading and writing (%1)").arg(words(p.error))
-                      : formats::cannotRead(p.error);
+    case Kind::Open:
+        return openRefused(p, purpose);
     case Kind::CannotRead:
         return formats::cannotRead(p.error);
-    case Kind::CannotCheck:
-        return QStringLiteral("its kind and size cannot be checked (%1)").arg(words(p.error));
-    case Kind::CannotSetUp:
-        return QStringLiteral("the system refused to set up the opened file (%1)").arg(words(p.error));
-    case Kind::InUse:
-        return QStringLiteral("another program is using the file; close it there and try again");
-    case Kind::CannotLock:
-        return QStringLiteral("it cannot be locked against other programs (%1)").arg(words(p.error));
     case Kind::TooShort:
         return tooShort(p.size);
     case Kind::WriteFailed:

@@ -4,35 +4,26 @@
 // it; fileMessage() alone puts it into words, so the sentences can be
 // checked without a disk.
 
-#include "file/file_replace.h"
+#include "platform/file_replace.h"
+#include "platform/native_file.h"
+#include "platform/system_error.h"
 
 #include <QString>
 #include <QtGlobal>
 
 namespace savestate {
 
-enum class Purpose { Load, Save };
+using platform::Purpose;
+using platform::OpenRefusal;
+using platform::ReplaceFailure;
+using platform::ReplaceRefusal;
+using platform::SystemError;
 
 struct FileProblem {
     enum class Kind {
         None,
-        NameNotText,         // the path holds bytes that are no UTF-8, so it names no file
-        Missing,
-        Folder,
-        NotRegular,          // a device, a pipe, a socket
-        FolderClosed,        // no permission to look into the folder it is in
-        ReadDenied,
-        ChangeDenied,
-        ReadOnly,            // its write bit is off
-        Immutable,
-        ReadOnlyDisk,
-        RunningProgram,
-        CannotOpen,          // error
+        Open,                // opening: why, and the error
         CannotRead,          // error
-        CannotCheck,         // error: fstat failed
-        CannotSetUp,         // error: fcntl failed
-        InUse,               // another program holds a lock
-        CannotLock,          // error
         TooShort,            // size: the file's size (reading ended early where it is long enough)
         WriteFailed,         // error
         ShortWrite,          // written of size bytes, overSizeLimit
@@ -44,7 +35,8 @@ struct FileProblem {
     };
 
     Kind kind = Kind::None;
-    int error = 0;
+    OpenRefusal opening = OpenRefusal::None;
+    SystemError error;
     qint64 size = 0;
     qint64 written = 0;
     bool overSizeLimit = false;  // the write would have crossed the file-size limit
@@ -53,11 +45,17 @@ struct FileProblem {
     QString text;
 
     bool ok() const { return kind == Kind::None; }
-    static FileProblem of(Kind kind, int error = 0)
+    static FileProblem of(Kind kind, SystemError error = {})
     {
         FileProblem problem;
         problem.kind = kind;
         problem.error = error;
+        return problem;
+    }
+    static FileProblem opened(const platform::OpenFailure &failure)
+    {
+        FileProblem problem = of(failure.ok() ? Kind::None : Kind::Open, failure.error);
+        problem.opening = failure.refusal;
         return problem;
     }
     // A format's own words; empty words are no problem.

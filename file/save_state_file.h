@@ -1,6 +1,6 @@
 #pragma once
 // Reading and writing the mapped fields of a save-state file of any format
-// this editor knows (save_state_format.h). An uncompressed file is patched in
+// this editor knows (formats/save_state.h). An uncompressed file is patched in
 // place: only the bytes of kFields are ever written, so the file stays the
 // same file (owner, group, mode, ACL, extended attributes, hard links), and
 // nothing beside it is ever created. A compressed file is rewritten beside
@@ -9,6 +9,8 @@
 
 #include "fields/field_codec.h"  // fieldsFromBytes and putFields, for the callers that lay images
 #include "fields/field_map.h"
+#include "platform/file_replace.h"
+#include "platform/native_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,9 +60,9 @@ private:
 
     QString path_;
     QString refusal_;
-    int fd_ = -1;
+    platform::NativeFile file_;
     std::unique_ptr<formats::SaveState> format_;
-    QByteArray realName_;  // compressed files: the path with links resolved, for the rename
+    platform::ReplacePlan plan_;  // compressed files: where the rewritten copy goes
 };
 
 // Whether a save into `path` could go ahead now: the refusal, or an empty string.

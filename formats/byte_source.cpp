@@ -1,8 +1,5 @@
 #include "formats/byte_source.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace formats {
@@ -14,35 +11,17 @@ QString ByteSource::read(qint64 offset, char *out, qint64 length) const
     return readWithin(offset, out, length);
 }
 
-FileRead readFully(int fd, qint64 offset, char *out, qint64 length)
+QString cannotRead(platform::SystemError error)
 {
-    FileRead result;
-    while (result.got < length) {
-        const ssize_t n = ::pread(fd, out + result.got, std::size_t(length - result.got), off_t(offset + result.got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        result.got += n;
-    }
-    return result;
-}
-
-QString cannotRead(int error)
-{
-    return QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("it cannot be read (%1)").arg(platform::describe(error));
 }
 
 QString FileSource::readWithin(qint64 offset, char *out, qint64 length) const
 {
-    const FileRead read = readFully(fd_, offset, out, length);
-    if (read.error)
+    const platform::Transfer read = file_.readAt(offset, out, length);
+    if (read.error.failed())
         return cannotRead(read.error);
-    if (read.got < length)
+    if (read.done < length)
         return QStringLiteral("it ends before %1 bytes, sooner than its size said").arg(grouped(offset + length));
     return {};
 }
@@ -88,6 +67,4 @@ QString readHeader(const ByteSource &source, qint64 offset, char *out, int lengt
     }
     return source.read(offset, out, length);
 }
-
-
 } // namespace formats

@@ -4,6 +4,7 @@
 // a read past the end is refused all the same.
 
 #include "base/grouped.h"
+#include "platform/native_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,16 +26,17 @@ private:
     [[nodiscard]] virtual QString readWithin(qint64 offset, char *out, qint64 length) const = 0;
 };
 
-// The bytes of an open file, read with positioned reads; size() as the system gives it.
+// The bytes of an open file, read with positioned reads; size() as the system
+// gives it. Lives no longer than the file stays open.
 class FileSource final : public ByteSource {
 public:
-    FileSource(int fd, qint64 size) : fd_(fd), size_(size) {}
+    FileSource(const platform::NativeFile &file, qint64 size) : file_(file), size_(size) {}
     qint64 size() const override { return size_; }
 
 private:
     QString readWithin(qint64 offset, char *out, qint64 length) const override;
 
-    int fd_;
+    const platform::NativeFile &file_;
     qint64 size_;
 };
 
@@ -84,16 +86,7 @@ quint64 le64(const char *bytes);
 
 using base::grouped;
 
-// Why a file could not be read, from the system's error number.
-QString cannotRead(int error);
-
-// Reads up to `length` bytes at `offset` of an open file, going on after
-// partial reads and interruptions. Fewer bytes than asked mean the file ends
-// there; `error` is the system's error number where a read failed.
-struct FileRead {
-    qint64 got = 0;
-    int error = 0;
-};
-FileRead readFully(int fd, qint64 offset, char *out, qint64 length);
+// Why a file could not be read, in the system's words.
+QString cannotRead(platform::SystemError error);
 
 } // namespace formats

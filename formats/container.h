@@ -22,7 +22,7 @@ public:
 // An uncompressed file: its content is the file, read where it lies on disk.
 class PlainFile final : public Container {
 public:
-    PlainFile(int fd, qint64 size) : file_(fd, size) {}
+    PlainFile(const platform::NativeFile &file, qint64 size) : file_(file, size) {}
     const ByteSource &content() const override { return file_; }
     bool compressed() const override { return false; }
     QString rewritten(qint64, const QByteArray &, QByteArray &) const override;

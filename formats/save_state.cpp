@@ -17,16 +17,16 @@ namespace {
 constexpr qint64 kMaxPackedSize = 2 * kMaxUnpackedSize;
 
 // Up to `length` bytes from the start; fewer where the file ends sooner.
-QString readStart(int fd, qint64 length, QByteArray &bytes)
+QString readStart(const platform::NativeFile &file, qint64 length, QByteArray &bytes)
 {
     bytes.resize(int(length));
-    const FileRead read = readFully(fd, 0, bytes.data(), length);
-    bytes.resize(int(read.got));
-    return read.error ? cannotRead(read.error) : QString();
+    const platform::Transfer read = file.readAt(0, bytes.data(), length);
+    bytes.resize(int(read.done));
+    return read.error.failed() ? cannotRead(read.error) : QString();
 }
 
 // The whole file, read to its end whatever its size said, but never past the limit.
-QString readWhole(int fd, qint64 fileSize, QByteArray &packed)
+QString readWhole(const platform::NativeFile &file, qint64 fileSize, QByteArray &packed)
 {
     if (fileSize > kMaxPackedSize) {
         return QStringLiteral("it is %1 bytes long, more than any compressed save state of these emulators")
@@ -36,15 +36,15 @@ QString readWhole(int fd, qint64 fileSize, QByteArray &packed)
     packed.reserve(int(fileSize));
     char piece[65536];
     for (;;) {
-        const FileRead read = readFully(fd, packed.size(), piece, sizeof piece);
-        if (read.error)
+        const platform::Transfer read = file.readAt(packed.size(), piece, sizeof piece);
+        if (read.error.failed())
             return cannotRead(read.error);
-        packed.append(piece, int(read.got));
+        packed.append(piece, int(read.done));
         if (packed.size() > kMaxPackedSize) {
             return QStringLiteral("it is more than %1 bytes long, more than any compressed save state of these emulators")
                 .arg(grouped(kMaxPackedSize));
         }
-        if (read.got < qint64(sizeof piece))
+        if (read.done < qint64(sizeof piece))
             return {};
     }
 }
@@ -85,13 +85,13 @@ bool startsZsnes(const QByteArray &head) { return head.startsWith("ZSNES Save St
 
 } // namespace
 
-SaveState SaveState::open(int fd, qint64 fileSize)
+SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize)
 {
     SaveState state;
-    const auto plain = std::make_shared<const PlainFile>(fd, fileSize);
+    const auto plain = std::make_shared<const PlainFile>(file, fileSize);
     QByteArray head;
     // A file shorter than a header is read as ZSNES's and found too short there.
-    QString error = readStart(fd, kHeadLength, head);
+    QString error = readStart(file, kHeadLength, head);
     // A head read short of what the size says would tell the format wrong.
     const qint64 headLength = std::min<qint64>(kHeadLength, fileSize);
     if (error.isEmpty() && head.size() < headLength)
@@ -107,7 +107,7 @@ SaveState SaveState::open(int fd, qint64 fileSize)
     for (const Compression &compression : kCompressions) {
         if (!compression.recognises(head))
             continue;
-        QString problem = readWhole(fd, fileSize, state.packed_);
+        QString problem = readWhole(file, fileSize, state.packed_);
         if (problem.isEmpty())
             state.container_ = compression.open(state.packed_, problem);
         state.located_ = problem.isEmpty() ? compression.locate(state.container_->content()) : Located::refused(problem);
@@ -126,10 +126,10 @@ QString SaveState::read(qint64 offset, char *out, qint64 length) const
     return container_->content().read(offset, out, length);
 }
 
-QString SaveState::unchanged(int fd, bool &same) const
+QString SaveState::unchanged(const platform::NativeFile &file, bool &same) const
 {
     QByteArray again;
-    const QString problem = readWhole(fd, packed_.size(), again);
+    const QString problem = readWhole(file, packed_.size(), again);
     same = problem.isEmpty() && again == packed_;
     return problem;
 }

@@ -25,7 +25,7 @@ public:
     // Recognises the open file's format and walks to WRAM, reading what that
     // needs: the headers of an uncompressed file, the whole of a compressed
     // one. Check problem() before anything else.
-    static SaveState open(int fd, qint64 fileSize);
+    static SaveState open(const platform::NativeFile &file, qint64 fileSize);
 
     const QString &problem() const { return located_.problem; }
     bool ok() const { return located_.ok(); }
@@ -40,7 +40,7 @@ public:
     // Bytes of the content (any format but ZSNES, whose reads say more).
     [[nodiscard]] QString read(qint64 offset, char *out, qint64 length) const;
     // Whether the open compressed file still holds the bytes open() read, read again whole.
-    [[nodiscard]] QString unchanged(int fd, bool &same) const;
+    [[nodiscard]] QString unchanged(const platform::NativeFile &file, bool &same) const;
     // The whole compressed file with `bytes` put at `offset` of its content.
     [[nodiscard]] QString rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const;
 

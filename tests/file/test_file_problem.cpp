@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-#include <cerrno>
-#include <cstring>
 
 using namespace savestate;
 using Kind = FileProblem::Kind;
@@ -48,18 +46,19 @@ void TestFileProblem::wordsEachProblem_data()
     const Purpose load = Purpose::Load;
     const Purpose save = Purpose::Save;
     const FileLeft untouched = FileLeft::Untouched;
+    const SystemError ioError = platform::errorOf(platform::Cause::DeviceError);
     const QString minimum = QLocale(QLocale::English, QLocale::UnitedStates).toString(kMinimumFileSize);
 
     // One kind, worded by what was being done.
-    QTest::newRow("missing at a load") << FileProblem::of(Kind::Missing) << load << untouched
+    QTest::newRow("missing at a load") << FileProblem::opened({OpenRefusal::Missing, {}}) << load << untouched
                                        << "Could not load \"/s/a.zs1\": the file does not exist.";
-    QTest::newRow("missing at a save") << FileProblem::of(Kind::Missing) << save << untouched
+    QTest::newRow("missing at a save") << FileProblem::opened({OpenRefusal::Missing, {}}) << save << untouched
                                        << "Could not save \"/s/a.zs1\": the file no longer exists.";
-    QTest::newRow("cannot open for a load") << FileProblem::of(Kind::CannotOpen, EIO) << load << untouched
-                                            << "Could not load \"/s/a.zs1\": it cannot be read (" + QString::fromLocal8Bit(std::strerror(EIO)) + ").";
+    QTest::newRow("cannot open for a load") << FileProblem::opened({OpenRefusal::CannotOpen, ioError}) << load << untouched
+                                            << "Could not load \"/s/a.zs1\": it cannot be read (" + platform::describe(ioError) + ").";
     QTest::newRow("cannot open for a save")
-        << FileProblem::of(Kind::CannotOpen, EIO) << save << untouched
-        << "Could not save \"/s/a.zs1\": it cannot be opened for reading and writing (" + QString::fromLocal8Bit(std::strerror(EIO)) + ").";
+        << FileProblem::opened({OpenRefusal::CannotOpen, ioError}) << save << untouched
+        << "Could not save \"/s/a.zs1\": it cannot be opened for reading and writing (" + platform::describe(ioError) + ").";
 
     // Sizes and counts.
     QTest::newRow("one byte long") << sized(Kind::TooShort, 1) << load << untouched
@@ -76,12 +75,18 @@ void TestFileProblem::wordsEachProblem_data()
            "The file may have been changed; load it again to check it.";
 
     // Errors with words of their own.
-    QTest::newRow("disk full") << FileProblem::of(Kind::WriteFailed, ENOSPC) << save << FileLeft::AsItWas
+    QTest::newRow("disk full") << FileProblem::of(Kind::WriteFailed, platform::errorOf(platform::Cause::DiskFull)) << save << FileLeft::AsItWas
                                << "Could not save \"/s/a.zs1\": the disk is full. The file was left as it was.";
     FileProblem noFolderRoom = FileProblem::of(Kind::ReplaceFailed);
-    noFolderRoom.failure = {ReplaceFailure::Create, EDQUOT, {}};
+    noFolderRoom.failure = {ReplaceFailure::Create, platform::errorOf(platform::Cause::QuotaUsedUp), {}};
     QTest::newRow("no room for the new file") << noFolderRoom << save << FileLeft::AsItWas
                                               << "Could not save \"/s/a.zs1\": your disk quota is used up. The file was left as it was.";
+    FileProblem unlisted = FileProblem::of(Kind::ReplaceFailed);
+    unlisted.failure = {ReplaceFailure::Attributes, ioError, {}};
+    QTest::newRow("extended attributes that cannot be listed")
+        << unlisted << save << FileLeft::AsItWas
+        << "Could not save \"/s/a.zs1\": the file's extended attributes cannot be read (" + platform::describe(ioError)
+               + "). The file was left as it was.";
     FileProblem linked = FileProblem::of(Kind::RewriteRefused);
     linked.refusal = ReplaceRefusal::HardLinks;
     QTest::newRow("hard links") << linked << save << untouched

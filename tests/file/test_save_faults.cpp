@@ -4,7 +4,7 @@
 // and the length of the file, and that neither a descriptor nor a lock on the
 // file is left behind.
 
-#include "file/file_replace.h"
+#include "platform/file_replace.h"
 #include "file/save_state_file.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/format_fixture.h"
@@ -372,7 +372,7 @@ void TestSaveFaults::rewriteFaults()
     {
         // The folder as the rewrite opens it: the file's path with links resolved.
         const QString on = onFolder ? QFileInfo(m_dir->path()).canonicalFilePath()
-                                    : QLatin1String(kReplacementPrefix) + QLatin1Char('*');
+                                    : QLatin1String(platform::kReplacementPrefix) + QLatin1Char('*');
         const faults::Scope scope(on, faults);
         outcome.message = writeFields(path, values);
         outcome.injected = scope.injected();

@@ -6,7 +6,7 @@
 // a rename can keep, refuses where it cannot, and leaves the file wholly old
 // or wholly new.
 
-#include "file/file_replace.h"
+#include "platform/file_replace.h"
 #include "file/save_state_file.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
@@ -218,7 +218,7 @@ QString fileNameOf(const QString &format)
 QStringList withoutLeftovers(const QString &folder, QStringList names)
 {
     for (auto it = names.begin(); it != names.end();) {
-        if (it->startsWith(QLatin1String(kReplacementPrefix))) {
+        if (it->startsWith(QLatin1String(platform::kReplacementPrefix))) {
             QFile::remove(QDir(folder).filePath(*it));
             it = names.erase(it);
         } else {

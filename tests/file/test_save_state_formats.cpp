@@ -6,7 +6,7 @@
 
 #include "base/grouped.h"
 #include "fields/field_map.h"
-#include "file/file_replace.h"
+#include "platform/file_replace.h"
 #include "file/save_state_file.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"

@@ -7,6 +7,7 @@
 #include "formats/container.h"
 #include "formats/gzip_stream.h"
 #include "formats/rzip.h"
+#include "platform/native_file.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace formats;
 
@@ -52,11 +54,16 @@ const QList<Implementation> &implementations()
              return holding(s, *s);
          }},
         {"file", [] {
-             auto file = std::make_shared<QTemporaryFile>();
-             if (!file->open() || file->write(content()) != content().size() || !file->flush())
+             auto temp = std::make_shared<QTemporaryFile>();
+             if (!temp->open() || temp->write(content()) != content().size() || !temp->flush())
                  return Made{};
-             auto s = std::make_shared<FileSource>(int(file->handle()), content().size());
-             return holding(std::make_shared<std::pair<decltype(file), decltype(s)>>(file, s), *s);
+             platform::OpenFailure failure;
+             auto file = std::make_shared<platform::NativeFile>(
+                 platform::NativeFile::open(temp->fileName(), platform::Purpose::Load, failure));
+             if (!failure.ok())
+                 return Made{};
+             auto s = std::make_shared<FileSource>(*file, content().size());
+             return holding(std::make_shared<std::tuple<decltype(temp), decltype(file), decltype(s)>>(temp, file, s), *s);
          }},
         {"window of a larger source", [] {
              auto outer = std::make_shared<MemorySource>(QByteArray(1000, 'a') + content() + QByteArray(1000, 'z'));

@@ -1,8 +1,12 @@
-#include "file/file_replace.h"
+#include "platform/file_replace.h"
 
+#include "platform/posix/file_size_signal.h"
+
+#include <QFile>
 #include <QList>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -10,9 +14,11 @@
 #include <cstdlib>
 #include <vector>
 
-namespace savestate {
+namespace platform {
 
 namespace {
+
+int fdOf(const NativeFile &file) { return int(file.handle()); }
 
 QByteArray folderOf(const QByteArray &name)
 {
@@ -32,6 +38,20 @@ bool inGroup(gid_t gid)
             return true;
     }
     return false;
+}
+
+ReplaceRefusal refusalFor(const QByteArray &name, const struct stat &st)
+{
+    if (st.st_nlink > 1)
+        return ReplaceRefusal::HardLinks;
+    const uid_t me = ::geteuid();
+    if (me != 0 && (st.st_uid != me || !inGroup(st.st_gid)))
+        return ReplaceRefusal::Owner;
+    // A folder that lets only owners replace their files (the sticky bit)
+    // needs no check of its own: the owner, or root, is all the above lets through.
+    if (::access(folderOf(name).constData(), W_OK | X_OK) != 0)
+        return ReplaceRefusal::Folder;
+    return ReplaceRefusal::None;
 }
 
 // A list or value of extended attributes, read whole however long it is.
@@ -56,12 +76,17 @@ bool readGrowing(QByteArray &out, Read read)
 
 bool notSupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
+ReplaceFailure failed(ReplaceFailure::Step step, int error, const QByteArray &attribute = {})
+{
+    return {step, {error}, attribute};
+}
+
 ReplaceFailure copyAttributes(int from, int to)
 {
     QByteArray names;
     if (!readGrowing(names, [from](char *buf, std::size_t n) { return ::flistxattr(from, buf, n); })) {
         if (!notSupported(errno))
-            return {ReplaceFailure::Attribute, errno, {}};
+            return failed(ReplaceFailure::Attributes, errno);
         names.clear();  // a file system without extended attributes: none to keep
     }
     const QList<QByteArray> kept = names.split('\0');
@@ -74,7 +99,7 @@ ReplaceFailure copyAttributes(int from, int to)
         const char *key = attribute.constData();
         if (!readGrowing(value, [from, key](char *buf, std::size_t n) { return ::fgetxattr(from, key, buf, n); })
             || ::fsetxattr(to, key, value.constData(), std::size_t(value.size()), 0) != 0)
-            return {ReplaceFailure::Attribute, errno, attribute};
+            return failed(ReplaceFailure::Attribute, errno, attribute);
     }
     // A new file may inherit attributes the old one lacks, as an ACL from the folder's default ACL.
     QByteArray inherited;
@@ -82,11 +107,11 @@ ReplaceFailure copyAttributes(int from, int to)
         // Where the new file can have none, it has none the old one lacks.
         if (!keepsAny && notSupported(errno))
             return {};
-        return {ReplaceFailure::Attribute, errno, {}};
+        return failed(ReplaceFailure::Attributes, errno);
     }
     for (const QByteArray &attribute : inherited.split('\0')) {
         if (!attribute.isEmpty() && !kept.contains(attribute) && ::fremovexattr(to, attribute.constData()) != 0)
-            return {ReplaceFailure::Attribute, errno, attribute};
+            return failed(ReplaceFailure::Attribute, errno, attribute);
     }
     return {};
 }
@@ -99,9 +124,9 @@ ReplaceFailure writeAll(int fd, const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {ReplaceFailure::Write, errno, {}};
+            return failed(ReplaceFailure::Write, errno);
         if (n == 0)
-            return {ReplaceFailure::Write, 0, {}};
+            return failed(ReplaceFailure::Write, 0);
         done += n;
     }
     return {};
@@ -117,64 +142,83 @@ ReplaceFailure prepare(int fd, const struct stat &st, int temp, const QByteArray
     // (FAT) refuses fchown and fchmod, yet gives every file the same ones.
     struct stat made {};
     if (::fstat(temp, &made) != 0)
-        return {ReplaceFailure::Owner, errno, {}};
+        return failed(ReplaceFailure::Owner, errno);
     const bool otherOwner = made.st_uid != st.st_uid;
     const bool otherGroup = made.st_gid != st.st_gid;
     if ((otherOwner || otherGroup)
         && ::fchown(temp, otherOwner ? st.st_uid : uid_t(-1), otherGroup ? st.st_gid : gid_t(-1)) != 0)
-        return {ReplaceFailure::Owner, errno, {}};
+        return failed(ReplaceFailure::Owner, errno);
     // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
     if ((otherOwner || otherGroup || (made.st_mode & 07777) != (st.st_mode & 07777))
         && ::fchmod(temp, st.st_mode & 07777) != 0)
-        return {ReplaceFailure::Mode, errno, {}};
+        return failed(ReplaceFailure::Mode, errno);
     // After the mode: the ACL, an attribute of its own, sets the group bits as they were.
     failure = copyAttributes(fd, temp);
     if (!failure.ok())
         return failure;
     if (::fsync(temp) != 0)
-        return {ReplaceFailure::Sync, errno, {}};
+        return failed(ReplaceFailure::Sync, errno);
     return {};
 }
 
 } // namespace
 
-ReplaceRefusal replaceRefusal(const QByteArray &name, const struct stat &st)
+ReplacePlan planReplace(const NativeFile &file, const QString &path)
 {
-    if (st.st_nlink > 1)
-        return ReplaceRefusal::HardLinks;
-    const uid_t me = ::geteuid();
-    if (me != 0 && (st.st_uid != me || !inGroup(st.st_gid)))
-        return ReplaceRefusal::Owner;
-    // A folder that lets only owners replace their files (the sticky bit)
-    // needs no check of its own: the owner, or root, is all the above lets through.
-    if (::access(folderOf(name).constData(), W_OK | X_OK) != 0)
-        return ReplaceRefusal::Folder;
-    return ReplaceRefusal::None;
+    ReplacePlan plan;
+    struct stat st {};
+    if (::fstat(fdOf(file), &st) != 0) {
+        plan.error = {errno};
+        return plan;
+    }
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved) {
+        plan.error = {errno};
+        return plan;
+    }
+    const QByteArray realName = resolved;
+    std::free(resolved);
+    plan.target = QFile::decodeName(realName);
+    // The name must still lead to the file that is open and locked: the
+    // rename replaces whatever the name leads to now.
+    struct stat named {};
+    if (::stat(realName.constData(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+        plan.nameMoved = true;
+        return plan;
+    }
+    plan.refusal = refusalFor(realName, st);
+    return plan;
 }
 
-ReplaceFailure replaceFile(int fd, const struct stat &st, const QByteArray &name, const QByteArray &bytes)
+ReplaceFailure replaceFile(const NativeFile &file, const ReplacePlan &plan, const QByteArray &bytes)
 {
+    const FileSizeSignalIgnored ignored;
+    // What the copy is to be given of the file, asked before anything is made.
+    struct stat st {};
+    if (::fstat(fdOf(file), &st) != 0)
+        return failed(ReplaceFailure::Owner, errno);
+    const QByteArray name = QFile::encodeName(plan.target);
     const QByteArray folder = folderOf(name);
     QByteArray temp = folder + '/' + kReplacementPrefix + "XXXXXX";
     // mkostemp opens with O_EXCL: never a file that someone else put there.
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0)
-        return {ReplaceFailure::Create, errno, {}};
-    ReplaceFailure failure = prepare(fd, st, out, bytes);
+        return failed(ReplaceFailure::Create, errno);
+    ReplaceFailure failure = prepare(fdOf(file), st, out, bytes);
     if (::close(out) != 0 && failure.ok())
-        failure = {ReplaceFailure::Close, errno, {}};
+        failure = failed(ReplaceFailure::Close, errno);
     if (failure.ok() && ::rename(temp.constData(), name.constData()) != 0)
-        failure = {ReplaceFailure::Rename, errno, {}};
+        failure = failed(ReplaceFailure::Rename, errno);
     if (!failure.ok()) {
         ::unlink(temp.constData());
         return failure;
     }
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || ::fsync(dir) != 0)
-        failure = {ReplaceFailure::FolderSync, errno, {}};
+        failure = failed(ReplaceFailure::FolderSync, errno);
     if (dir >= 0)
         ::close(dir);
     return failure;
 }
 
-} // namespace savestate
+} // namespace platform
