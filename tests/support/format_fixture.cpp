@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <QList>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -230,6 +231,13 @@ QByteArray zsnesState(const QByteArray &wram, bool header)
         state.replace(0, 28, QByteArray("ZSNES Save State File V143\x1a\x8f", 28));
     state.replace(savestate::kZsnesWramOffset, wram.size(), wram);
     return state;
+}
+
+QString stateFileName(const QString &kind)
+{
+    QString name = kind;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]+")), QStringLiteral("-"));
+    return name + QStringLiteral(".state");
 }
 
 QStringList stateKinds()

@@ -24,6 +24,8 @@ struct StateImage {
 // Every kind buildState() knows, one per container and nesting.
 QStringList stateKinds();
 StateImage buildState(const QString &kind, const QByteArray &wram);
+// A file name for a state of the kind: its words joined by dashes, ".state".
+QString stateFileName(const QString &kind);
 // A WRAM image of seeded bytes whose boxed fields hold values a save accepts.
 QByteArray validWram(quint32 seed);
 

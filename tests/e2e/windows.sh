@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Drives the Windows program as a Windows user gets it, under Wine on an X
+# server of its own: the portable zip unpacked into a fresh folder, the
+# editor started with a save state (of a name outside the ANSI code page) on
+# its command line, money and player 1's hit points typed and saved; then the
+# installer run silently, and the copy it installed started. Prints PASS or
+# FAIL per case and exits non-zero on any failure.
+#   windows.sh [BUILD_DIR]   the Windows build (default build-windows)
+#   E2E_TIMEOUT              seconds to wait for any one window or file (default 60)
+set -uo pipefail
+cd "$(dirname "$0")/../.." || exit 2
+
+build_dir=$(realpath "${1:-build-windows}")
+timeout_s=${E2E_TIMEOUT:-60}
+zip=$(ls "$build_dir"/thalorim-editor-*-windows-x86_64.zip 2>/dev/null | head -n 1)
+installer=$(ls "$build_dir"/thalorim-editor-*-windows-x86_64.exe 2>/dev/null | head -n 1)
+[ -f "$zip" ] && [ -f "$installer" ] || { echo "e2e-windows: no zip or installer in $build_dir; run scripts/windows.sh" >&2; exit 2; }
+
+work=$(mktemp -d)
+export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=
+stop_everything() {
+  wineserver -k 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap stop_everything EXIT
+trap 'exit 130' INT TERM
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+deadline=$((SECONDS + timeout_s))
+until grep -q '^[0-9]\+$' "$work/display" 2>/dev/null; do
+  if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS >= deadline)); then
+    echo "e2e-windows: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 2
+  fi
+  sleep 0.05
+done
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset QT_QPA_PLATFORM QT_STYLE_OVERRIDE QT_SCALE_FACTOR
+wineboot --init >"$work/wineboot.log" 2>&1
+wineserver --wait
+
+fail() {
+  echo "    $*" >&2
+  exit 1
+}
+poll() {  # poll "what did not happen" command...
+  local what=$1 deadline=$((SECONDS + timeout_s))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$what within ${timeout_s}s"
+    sleep 0.1
+  done
+}
+xdo() { timeout "$timeout_s" xdotool "$@" || fail "xdotool $* failed"; }
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+found_window() { [ -n "$(window_named "$1")" ]; }
+geometry() {  # prints x y width height
+  # shellcheck disable=SC2034  # getwindowgeometry sets all six
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdo getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Where the case clicks, in twips from the top-left corner of the main
+# window's client area below its menu bar (15 twips a pixel).
+declare -rA target=(
+  [tab_player1]="1395 260"
+  [save]="4747 4987"
+  [money]="3000 3380"
+  [p1_hit_points]="2000 740"
+)
+readonly client_height=355
+click() {  # click WINDOW TARGET: the client area ends at the window's bottom
+  local x y height left top
+  read -r x y _ height < <(geometry "$1")
+  read -r left top <<<"${target[$2]}"
+  xdo mousemove --sync $((x + left / 15)) $((y + height - client_height + top / 15)) click 1
+}
+type_into() {  # type_into WINDOW TARGET TEXT
+  click "$1" "$2"
+  xdo key --clearmodifiers ctrl+a
+  xdo type --delay 20 "$3"
+}
+
+# shellcheck source=tests/e2e/fixture.sh
+. tests/e2e/fixture.sh
+
+# The changed bytes, as "offset:value" in decimal offsets and hex values.
+changes() { cmp -l "$1" "$2" | awk '{ printf "%s%d:%02x", sep, $1 - 1, strtonum("0" $3); sep = " " }'; }
+
+case_edit_from_the_portable_zip() {
+  local folder="$work/portable" state main box
+  mkdir -p "$folder" "$work/saves"
+  unzip -q "$zip" -d "$folder"
+  local exe
+  exe=$(find "$folder" -name thalorim-editor.exe | head -n 1)
+  [ -n "$exe" ] || fail "no thalorim-editor.exe in $zip"
+  # Greek and Japanese letters: outside the ANSI code page of a Western Windows.
+  state="$work/saves/Θαλόριμ 日本.zst"
+  make_pristine_state "$state"
+  cp "$state" "$work/before.zst"
+  wine "$exe" "$(windows_path "$state")" >"$work/editor.log" 2>&1 &
+  poll "the main window did not appear" found_window 'Thalorim.*'
+  main=$(window_named 'Thalorim.*')
+  xdo windowfocus --sync "$main"
+  type_into "$main" money 7654321
+  click "$main" tab_player1
+  type_into "$main" p1_hit_points 4660
+  click "$main" save
+  poll "no box said the save was done" found_window Thalorim
+  box=$(xdotool search --onlyvisible --name '^Thalorim$' | grep -vx "$main" | head -n 1)
+  [ -n "$box" ] || fail "the box after Save did not appear"
+  xdo windowfocus --sync "$box"
+  xdo key Return
+  local now
+  now=$(changes "$work/before.zst" "$state")
+  # money 7654321 = 0x74cbb1 at 6807; hit points 4660 = 0x1234 at 7207
+  [ "$now" = "6807:b1 6808:cb 6809:74 7207:34 7208:12" ] ||
+    fail "the save changed \"$now\", expected money and player 1's hit points only"
+  wineserver -k
+}
+
+case_installer_installs_a_copy_that_starts() {
+  wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer failed: $(tail -n 3 "$work/installer.log")"
+  wineserver --wait
+  local installed
+  installed=$(winepath -u 'C:\Program Files\Thalorim Editor\thalorim-editor.exe' 2>/dev/null)
+  [ -f "$installed" ] || fail "nothing installed at C:\\Program Files\\Thalorim Editor\\thalorim-editor.exe"
+  wine reg query 'HKLM\Software\Classes\.zst\OpenWithList\thalorim-editor.exe' >/dev/null 2>&1 ||
+    fail "no \"Open with\" entry for .zst"
+  wine "$installed" >"$work/installed.log" 2>&1 &
+  poll "the installed copy showed no window" found_window 'Thalorim.*'
+  wineserver -k
+}
+
+status=0
+for name in edit_from_the_portable_zip installer_installs_a_copy_that_starts; do
+  if (set -e; "case_$name"); then
+    echo "PASS $name"
+  else
+    echo "FAIL $name"
+    status=1
+  fi
+done
+exit "$status"
