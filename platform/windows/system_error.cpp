@@ -4,13 +4,19 @@
 
 namespace platform {
 
+namespace {
+
+constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack
+
+} // namespace
+
 Cause causeOf(SystemError error)
 {
     switch (DWORD(error.code)) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return Cause::DiskFull;
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
         return Cause::QuotaUsedUp;
     case ERROR_FILE_TOO_LARGE:
         return Cause::FileTooLarge;
@@ -50,7 +56,7 @@ SystemError errorOf(Cause cause)
     case Cause::DiskFull:
         return {int(ERROR_DISK_FULL)};
     case Cause::QuotaUsedUp:
-        return {int(ERROR_DISK_QUOTA_EXCEEDED)};
+        return {int(kDiskQuotaExceeded)};
     case Cause::FileTooLarge:
         return {int(ERROR_FILE_TOO_LARGE)};
     case Cause::DeviceError:
