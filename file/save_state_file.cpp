@@ -200,13 +200,13 @@ bool restore(int fd, const QByteArray &old, qint64 runOffset)
 
 FileLeft left(bool restored) { return restored ? FileLeft::AsItWas : FileLeft::MaybeChanged; }
 
-// Recognises the format of the open file and reads the run of its fields.
-FileProblem locateAndRead(int fd, formats::SaveState &state, char *run)
+// Recognises the format of the file open as `path` and reads the run of its fields.
+FileProblem locateAndRead(int fd, const QString &path, formats::SaveState &state, char *run)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return FileProblem::of(Kind::CannotRead, errno);
-    state = formats::SaveState::open(fd, qint64(st.st_size));
+    state = formats::SaveState::open(fd, qint64(st.st_size), path);
     FileProblem problem = FileProblem::worded(state.problem());
     if (problem.ok())
         problem = readRun(fd, state, run);
@@ -250,7 +250,7 @@ ReadResult readFields(const QString &path)
     }
     formats::SaveState format;
     char run[kRunLength];
-    problem = locateAndRead(fd, format, run);
+    problem = locateAndRead(fd, path, format, run);
     ::close(fd);  // only read from: nothing a failed close could lose
     if (!problem.ok())
         result.error = fileMessage(path, Purpose::Load, problem);
@@ -267,7 +267,7 @@ SaveTarget::SaveTarget(const QString &path)
     fd_ = openLocked(path, Purpose::Save, problem);
     if (fd_ >= 0) {
         char run[kRunLength];
-        problem = locateAndRead(fd_, *format_, run);
+        problem = locateAndRead(fd_, path, *format_, run);
         if (problem.ok() && format_->compressed())
             problem = checkRewrite(fd_, path, realName_);
         if (!problem.ok())
@@ -339,7 +339,7 @@ QString SaveTarget::rewrite(const FieldValues &values)
     const formats::SaveState &now = same ? *format_ : changed;
     QByteArray run(kRunLength, Qt::Uninitialized);
     if (problem.ok())
-        problem = same ? readRun(fd_, *format_, run.data()) : locateAndRead(fd_, changed, run.data());
+        problem = same ? readRun(fd_, *format_, run.data()) : locateAndRead(fd_, path_, changed, run.data());
     if (problem.ok() && !now.compressed())
         problem = FileProblem::of(Kind::ChangedWhileOpen);
     // A link made or a mode changed since the check would make the rename lose it.
