@@ -139,6 +139,15 @@ void TestSaveStateFormats::refusesBadInput_data()
     shortRam.replace(68503 - 7, 6, "131071");
     QTest::newRow("Snes9x RAM block one byte short") << shortRam.left(shortRam.size() - 1)
         << snes9xBut + "its RAM block is 131,071 bytes long, not 131,072";
+    // A longer RAM block is no WRAM whose layout anybody checked: it is never taken.
+    QByteArray longRam = snes9x;
+    longRam.replace(68503 - 7, 6, "131073").insert(68503 + 131072, 'x');
+    QTest::newRow("Snes9x RAM block one byte long") << longRam
+        << snes9xBut + "its RAM block is 131,073 bytes long, not 131,072";
+    QByteArray newerLongRam = QByteArray(snes9x).replace(9, 4, "0015");
+    newerLongRam.replace(68503 - 7, 6, "262144").insert(68503 + 131072, QByteArray(131072, 'x'));
+    QTest::newRow("Snes9x newer version with a larger RAM block") << newerLongRam
+        << snes9xBut + "of version 15, newer than those this editor knows (1 to 14), and its RAM block is 262,144 bytes long, not 131,072";
     QTest::newRow("Snes9x cut inside RAM") << snes9x.left(100000)
         << snes9xBut + "its block \"RAM\" of 131,072 bytes runs past the end of the state";
     QTest::newRow("Snes9x newer version without its RAM block") << QByteArray(snes9x).replace(9, 4, "0015").left(68503 - 11)
@@ -157,6 +166,9 @@ void TestSaveStateFormats::refusesBadInput_data()
         << bsnesBut + "of serializer version 28, which this editor does not know (it knows 27)";
     QTest::newRow("bsnes unknown profile") << QByteArray(bsnes).replace(584, 8, "Fastest\0")
         << bsnesBut + "its emulation profile is none this editor knows (Performance, Balanced, Accuracy)";
+    // The name is followed by zeros to the end of its field.
+    QTest::newRow("bsnes profile with more after a known name") << QByteArray(bsnes).replace(584, 12, "Performance2")
+        << bsnesBut + "its emulation profile is none this editor knows (Performance, Balanced, Accuracy)";
     const QString uncertain = bsnesBut + "its size (%1 bytes) leaves no certain size for the cartridge RAM, so where "
                                          "the game's memory lies is unknown";
     QTest::newRow("bsnes cartridge RAM of 100 bytes") << bsnes + QByteArray(100, '\0') << uncertain.arg("321,041");
@@ -166,6 +178,13 @@ void TestSaveStateFormats::refusesBadInput_data()
     const QString v115But = QStringLiteral("it is a bsnes save state, but ");
     QTest::newRow("bsnes v115 of an unknown version") << QByteArray(v115).replace(8, 16, QByteArray("116\0\0\0\0\0\0\0\0\0\0\0\0\0", 16))
         << v115But + "of version \"116\", which this editor does not know (it knows 115, 115.1 and 114.2)";
+    // The version string is followed by zeros to the end of its field.
+    for (const char *version : {"1150", "115.2", "114.25"}) {
+        QTest::addRow("bsnes v115 of version %s", version)
+            << QByteArray(v115).replace(8, 16, QByteArray(version).leftJustified(16, '\0'))
+            << v115But + QStringLiteral("of version \"%1\", which this editor does not know (it knows 115, 115.1 and 114.2)")
+                             .arg(QLatin1String(version));
+    }
     QTest::newRow("bsnes v115 cut short") << v115.left(v115.size() - 1000)
         << v115But + QStringLiteral("its header says it is %1 bytes long, and it is %2; it is cut short or damaged")
                          .arg(grouped(v115.size()), grouped(v115.size() - 1000));

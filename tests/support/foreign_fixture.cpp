@@ -73,6 +73,9 @@ QList<ForeignFile> foreignFiles()
     QList<ForeignFile> files{
         {"PNG", "shot.png", starting("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"), notAState("a PNG image")},
         {"JPEG", "shot.state", starting("\xff\xd8\xff\xe0\0\x10JFIF"), notAState("a JPEG image")},
+        // Many cameras and encoders write the quantization table first, with no JFIF or Exif segment.
+        {"JPEG starting with its quantization table", "photo.zs2", starting("\xff\xd8\xff\xdb\0\x84\0"),
+         notAState("a JPEG image")},
         {"GIF", "slot.zs1", starting("GIF89a"), notAState("a GIF image")},
         {"WebP", "shot.zst", starting(QByteArray("RIFF\x24\x10\x04\0WEBPVP8 ", 16)), notAState("a WebP image")},
         {"WAV", "sound.000", starting(QByteArray("RIFF\x24\x10\x04\0WAVEfmt ", 16)), notAState("a WAV sound file")},
@@ -97,6 +100,7 @@ QList<ForeignFile> foreignFiles()
         {"Zstandard named .zst", "x.zst", starting("\x28\xb5\x2f\xfd\x24\x10"), notAState("a Zstandard-compressed file")},
         {"LZ4", "slot.state.lz4", starting(QByteArray("\x04\x22\x4d\x18\x64\x40\xa7", 7)), notAState("an LZ4-compressed file")},
         {"PDF", "manual.state", starting("%PDF-1.7\n"), notAState("a PDF document")},
+        {"PDF 2.0", "manual.frz", starting("%PDF-2.0\n"), notAState("a PDF document")},
         {"SQLite", "library.db", starting(QByteArray("SQLite format 3\0\x10\0", 18)), notAState("an SQLite database")},
         {"ELF", "slot.zst", starting("\x7f" "ELF\x02\x01\x01"), notAState("a program (ELF)")},
         {"Windows program", "snes9x.exe", at(0x80, QByteArray("PE\0\0\x64\x86", 6)).replace(0, 2, "MZ").replace(0x3c, 4, QByteArray("\x80\0\0\0", 4)),
