@@ -36,23 +36,23 @@ public:
     // A read that failed; once it has, every place holds nothing.
     const QString &problem() const { return problem_; }
 
-    // Up to `length` bytes from `at`, fewer where the file ends sooner.
-    QByteArray at(qint64 at, int length)
+    // Up to `length` bytes from `offset`, fewer where the file ends sooner.
+    QByteArray at(qint64 offset, int length)
     {
-        const qint64 available = std::min<qint64>(length, file_.size() - at);
-        if (at < 0 || available <= 0 || !problem_.isEmpty())
+        const qint64 available = std::min<qint64>(length, file_.size() - offset);
+        if (offset < 0 || available <= 0 || !problem_.isEmpty())
             return {};
-        if (at + available <= head_.size())
-            return head_.mid(int(at), int(available));
+        if (offset + available <= head_.size())
+            return head_.mid(int(offset), int(available));
         for (const Read &r : read_) {
-            if (at >= r.at && at + available <= r.at + r.bytes.size())
-                return r.bytes.mid(int(at - r.at), int(available));
+            if (offset >= r.offset && offset + available <= r.offset + r.bytes.size())
+                return r.bytes.mid(int(offset - r.offset), int(available));
         }
         QByteArray bytes(int(available), Qt::Uninitialized);
-        problem_ = file_.read(at, bytes.data(), available);
+        problem_ = file_.read(offset, bytes.data(), available);
         if (!problem_.isEmpty())
             return {};
-        read_.push_back({at, bytes});
+        read_.push_back({offset, bytes});
         return bytes;
     }
 
@@ -60,7 +60,7 @@ public:
 
 private:
     struct Read {
-        qint64 at;
+        qint64 offset;
         QByteArray bytes;
     };
 
