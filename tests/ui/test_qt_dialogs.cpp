@@ -89,7 +89,8 @@ QStringList listedNames(QFileDialog *dialog, int expected)
         listed.sort();
         return listed;
     };
-    QTest::qWaitFor([&] { return names().size() == expected; }, 5000);
+    // Once the folder is read, or as it stands when the wait gives up: the caller compares.
+    static_cast<void>(QTest::qWaitFor([&] { return names().size() == expected; }, 5000));
     return names();
 }
 
