@@ -198,7 +198,16 @@ bool isPrintableText(QStringDecoder::Encoding encoding, const QByteArray &bytes)
     });
 }
 
-bool isUtf8Text(Places &file) { return isPrintableText(QStringDecoder::Utf8, file.head()); }
+bool isUtf8Text(Places &file)
+{
+    // A control character other than a tab or a break ends it at once: most files are no text.
+    const QByteArray &head = file.head();
+    const bool control = std::any_of(head.begin(), head.end(), [](char c) {
+        const quint8 b = quint8(c);
+        return (b < 0x20 && (b < '\t' || b > '\r')) || b == 0x7F;
+    });
+    return !control && isPrintableText(QStringDecoder::Utf8, head);
+}
 bool isUtf16LeText(Places &file) { return isPrintableText(QStringDecoder::Utf16LE, file.head()); }
 bool isUtf16BeText(Places &file) { return isPrintableText(QStringDecoder::Utf16BE, file.head()); }
 
