@@ -71,13 +71,13 @@ bool restore(const NativeFile &file, const QByteArray &old, qint64 runOffset)
 
 FileLeft left(bool restored) { return restored ? FileLeft::AsItWas : FileLeft::MaybeChanged; }
 
-// Recognises the format of the open file and reads the run of its fields.
-FileProblem locateAndRead(const NativeFile &file, formats::SaveState &state, char *run)
+// Recognises the format of the file open as `path` and reads the run of its fields.
+FileProblem locateAndRead(const NativeFile &file, const QString &path, formats::SaveState &state, char *run)
 {
     qint64 size = 0;
     if (const SystemError error = file.size(size); error.failed())
         return FileProblem::of(Kind::CannotRead, error);
-    state = formats::SaveState::open(file, size);
+    state = formats::SaveState::open(file, size, path);
     FileProblem problem = FileProblem::worded(state.problem());
     if (problem.ok())
         problem = readRun(file, state, run);
@@ -112,7 +112,7 @@ ReadResult readFields(const QString &path)
     }
     formats::SaveState format;
     char run[kRunLength];
-    problem = locateAndRead(file, format, run);
+    problem = locateAndRead(file, path, format, run);
     // Only read from: nothing a failed close could lose.
     static_cast<void>(file.close());
     if (!problem.ok())
@@ -130,7 +130,7 @@ SaveTarget::SaveTarget(const QString &path)
     file_ = openLocked(path, Purpose::Save, problem);
     if (problem.ok()) {
         char run[kRunLength];
-        problem = locateAndRead(file_, *format_, run);
+        problem = locateAndRead(file_, path, *format_, run);
         if (problem.ok() && format_->compressed())
             problem = checkRewrite(file_, path, plan_);
         if (!problem.ok())
@@ -197,7 +197,7 @@ QString SaveTarget::rewrite(const FieldValues &values)
     const formats::SaveState &now = same ? *format_ : changed;
     QByteArray run(kRunLength, Qt::Uninitialized);
     if (problem.ok())
-        problem = same ? readRun(file_, *format_, run.data()) : locateAndRead(file_, changed, run.data());
+        problem = same ? readRun(file_, *format_, run.data()) : locateAndRead(file_, path_, changed, run.data());
     if (problem.ok() && !now.compressed())
         problem = FileProblem::of(Kind::ChangedWhileOpen);
     // A link made or a mode changed since the check would make the rename lose it.

@@ -4,6 +4,7 @@
 #include "formats/format_table.h"
 #include "formats/gzip_stream.h"
 #include "formats/rzip.h"
+#include "formats/snes9x2005_state.h"
 #include "formats/snes9x_snapshot.h"
 #include "formats/zlib_codec.h"
 
@@ -85,23 +86,23 @@ bool startsZsnes(const QByteArray &head) { return head.startsWith("ZSNES Save St
 
 } // namespace
 
-SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize)
+SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, const QString &name)
 {
     SaveState state;
     const auto plain = std::make_shared<const PlainFile>(file, fileSize);
     QByteArray head;
     // A file shorter than a header is read as ZSNES's and found too short there.
-    QString error = readStart(file, kHeadLength, head);
+    QString error = readStart(file, kForeignHeadLength, head);
     // A head read short of what the size says would tell the format wrong.
-    const qint64 headLength = std::min<qint64>(kHeadLength, fileSize);
+    const qint64 headLength = std::min<qint64>(kForeignHeadLength, fileSize);
     if (error.isEmpty() && head.size() < headLength)
         error = QStringLiteral("it ends before %1 bytes, sooner than its size said").arg(grouped(headLength));
+    // Bytes past the size the system gives are not taken for the file's.
+    head.truncate(int(headLength));
+    if (error.isEmpty())
+        error = foreignFile(head, plain->content());
     if (!error.isEmpty()) {
         state.located_ = Located::refused(error);
-        return state;
-    }
-    if (const QString foreign = foreignFile(head); !foreign.isEmpty()) {
-        state.located_ = Located::refused(foreign);
         return state;
     }
     for (const Compression &compression : kCompressions) {
@@ -114,7 +115,15 @@ SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize)
         return state;
     }
     state.container_ = plain;
-    const CoreFormat *format = startsZsnes(head) ? nullptr : recognise(head, fileSize, fileFormats());
+    const bool zsnesHeader = startsZsnes(head);
+    const CoreFormat *format = zsnesHeader ? nullptr : recognise(head.left(kHeadLength), fileSize, fileFormats());
+    // Snes9x 2005 writes no header: only its size tells it.
+    if (!zsnesHeader && (!format || format == &kSnes9x2005State)) {
+        if (const QString foreign = headerlessForeignFile(head, plain->content(), name); !foreign.isEmpty()) {
+            state.located_ = Located::refused(foreign);
+            return state;
+        }
+    }
     state.zsnes_ = !format;
     state.located_ = format ? format->locate(plain->content()) : Located::at(kZsnesWram);
     return state;

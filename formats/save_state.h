@@ -1,10 +1,11 @@
 #pragma once
 // A save-state file of any format this editor knows, recognised by its
-// content, never by its name, and walked to the console's work RAM: ZSNES
-// (also any file with no header of another kind), Snes9x, Snes9x 2005,
-// bsnes-mercury and bsnes states, plain or in RetroArch's file, compressed
-// with gzip or RZIP or not. A file whose first bytes say it is something else
-// is refused before anything else is read.
+// content, and walked to the console's work RAM: ZSNES (also any file with
+// no header of another kind), Snes9x, Snes9x 2005, bsnes-mercury and bsnes
+// states, plain or in RetroArch's file, compressed with gzip or RZIP or not.
+// A file whose bytes say it is something else is refused before anything
+// else is read; so is a file with no header that is named as battery saves
+// are, the one place where a name counts (foreign_files.h).
 
 #include "formats/container.h"
 #include "formats/located.h"
@@ -24,8 +25,9 @@ class SaveState final {
 public:
     // Recognises the open file's format and walks to WRAM, reading what that
     // needs: the headers of an uncompressed file, the whole of a compressed
-    // one. Check problem() before anything else.
-    static SaveState open(const platform::NativeFile &file, qint64 fileSize);
+    // one. `name` is the name the file was opened by: only a battery save
+    // is told by it. Check problem() before anything else.
+    static SaveState open(const platform::NativeFile &file, qint64 fileSize, const QString &name);
 
     const QString &problem() const { return located_.problem; }
     bool ok() const { return located_.ok(); }

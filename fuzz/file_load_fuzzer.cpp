@@ -1,11 +1,11 @@
 // Arbitrary bytes of any length offered as a save state. Without a header of
-// another format they are a ZSNES state: loading either refuses the file or
-// reads every field from its own bytes, and saving touches nothing but the
-// fields. With one, or with the signature of another kind of file, a load
-// and a save agree: both refuse, leaving the file
-// as it was, or the save's values load back.
+// another format, and when they are not text, they are a ZSNES state: loading
+// either refuses the file or reads every field from its own bytes, and saving
+// touches nothing but the fields. With one, or with the marks of another kind
+// of file, a load and a save agree: both refuse, leaving the file as it was,
+// or the save's values load back.
 
-#include "formats/core_format.h"
+#include "formats/byte_source.h"
 #include "formats/foreign_files.h"
 #include "fuzz/fuzz_check.h"
 #include "fields/field_map.h"
@@ -108,13 +108,20 @@ void checkCompleteFile(const QString &path, const QByteArray &bytes)
     FUZZ_CHECK(readWhole(path) == image, "the saved file is not the image with the new fields");
 }
 
-// Another emulator's header, Snes9x 2005's sizes, or another kind of file:
-// walked as that format or refused, not read as ZSNES.
+// Another emulator's header, Snes9x 2005's sizes, or another kind of file
+// (without a header of a save state, also text): walked as that format or
+// refused, not read as ZSNES.
 bool notZsnes(const QByteArray &bytes)
 {
-    return bytes.startsWith("#RZIPv") || bytes.startsWith("\x1f\x8b") || bytes.startsWith("RASTATE")
-           || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1") || bytes.size() == 562192 || bytes.size() == 564544
-           || !formats::foreignFile(bytes.left(formats::kHeadLength)).isEmpty();
+    const bool header = bytes.startsWith("#RZIPv") || bytes.startsWith("\x1f\x8b") || bytes.startsWith("RASTATE")
+                        || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1");
+    const bool sizeOnly = bytes.size() == 562192 || bytes.size() == 564544;
+    const formats::MemorySource file(bytes);
+    const QByteArray head = bytes.left(formats::kForeignHeadLength);
+    if (header || !formats::foreignFile(head, file).isEmpty())
+        return true;
+    const bool zsnesHeader = bytes.startsWith("ZSNES Save State File");
+    return sizeOnly || (!zsnesHeader && !formats::headerlessForeignFile(head, file, statePath()).isEmpty());
 }
 
 void checkOtherFormat(const QString &path, const QByteArray &bytes)

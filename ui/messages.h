@@ -17,6 +17,18 @@ inline constexpr char kSpecialItemsPrompt[] =
     "Do you want to edit the Special Items? It will overwrite current items.";
 inline constexpr char kMagicPrompt[] = "Do you want to edit the Magic?  It will overwrite current Magic.";
 
+// The Load dialog's filters: save states first, then every file.
+inline constexpr char kSaveStatesFilter[] = "Save states";
+inline constexpr char kAllFilesFilter[] = "All files (*)";
+// The names the emulators give the save states this editor edits, one row a
+// format; the "Save states" filter offers them all. A file picked under "All
+// files" is recognised by its content all the same.
+inline constexpr const char *kSaveStatePatterns[] = {
+    "*.zs*",            // ZSNES: *.zst, *.zs1 to *.zs9
+    "*.00[0-9] *.frz",  // Snes9x: slots 0 to 9, and its freeze file
+    "*.state*",         // RetroArch, with every core: *.state, *.state1..., *.state.auto
+};
+
 // Menus.
 inline constexpr char kFileMenu[] = "&File";
 inline constexpr char kLoad[] = "&Load";

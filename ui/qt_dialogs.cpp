@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace {
 
@@ -49,6 +50,15 @@ void completeWhileShown(const QFileDialog *dialog, bool shown)
     }
 }
 
+// "Save states (*.zs* ...)", from the patterns of every format.
+QString saveStatesFilter()
+{
+    QStringList patterns;
+    for (const char *p : texts::kSaveStatePatterns)
+        patterns << QString::fromLatin1(p);
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(texts::kSaveStatesFilter), patterns.join(QLatin1Char(' ')));
+}
+
 } // namespace
 
 QtDialogs::QtDialogs(QWidget *parent)
@@ -73,8 +83,9 @@ bool QtDialogs::askYesNo(const QString &text, const QString &title)
     return box.exec() == QMessageBox::Yes;
 }
 
-// The same dialog every time, so it opens on the file chosen last. It is
-// made on first use: a file dialog costs the start-up threads and memory.
+// The same dialog every time, so it opens on the file and the filter chosen
+// last. It is made on first use: a file dialog costs the start-up threads and
+// memory.
 std::optional<QString> QtDialogs::chooseFileToOpen()
 {
     if (!fileDialog_) {
@@ -84,6 +95,7 @@ std::optional<QString> QtDialogs::chooseFileToOpen()
         fileDialog_->setOption(QFileDialog::DontUseNativeDialog);
         fileDialog_->setFileMode(QFileDialog::ExistingFile);
         fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        fileDialog_->setNameFilters({saveStatesFilter(), QString::fromLatin1(texts::kAllFilesFilter)});
         useWindowFont(fileDialog_);
         for (QLineEdit *box : completingBoxes(fileDialog_))
             useWindowFont(box->completer()->popup());

@@ -4,6 +4,7 @@
 
 #include "app/application_setup.h"
 #include "app/command_line.h"
+#include "tests/support/foreign_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"
@@ -71,6 +72,8 @@ private slots:
     void fileLoadsAsFileLoadDoes();
     void fileThatCannotLoadShowsMessageOverEmptyWindow_data();
     void fileThatCannotLoadShowsMessageOverEmptyWindow();
+    void otherKindOfFileIsRefusedOverEmptyWindow_data();
+    void otherKindOfFileIsRefusedOverEmptyWindow();
     void noArgumentsStartAsBefore();
     void answersWithoutWindow_data();
     void answersWithoutWindow();
@@ -173,6 +176,36 @@ void TestCommandLine::fileThatCannotLoadShowsMessageOverEmptyWindow()
     QVERIFY(started->isVisible());
     QCOMPARE(snapshot(started.get()), fresh);
     QVERIFY(started->state().SaveStatePath.isEmpty());
+}
+
+void TestCommandLine::otherKindOfFileIsRefusedOverEmptyWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem");
+    for (const fixture::ForeignFile &f : fixture::foreignFiles())
+        QTest::newRow(f.row.constData()) << f.name << f.bytes << f.problem;
+}
+
+// Named on the command line, a file of another kind is refused in its own
+// words over the empty window, and never touched.
+void TestCommandLine::otherKindOfFileIsRefusedOverEmptyWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
+    const QString path = writeImage(name, file);
+    const QStringList fresh = snapshot(window_.get());
+
+    WatchingDialogs *dialogs = nullptr;
+    const std::unique_ptr<frmThalorim> started = start({path}, dialogs);
+
+    QCOMPARE(dialogs->messages,
+             QStringList{QStringLiteral("Could not load \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)});
+    QCOMPARE(dialogs->shownOverWindow, QList<bool>{true});
+    QCOMPARE(snapshot(started.get()), fresh);
+    QVERIFY(started->state().SaveStatePath.isEmpty());
+    QVERIFY2(fixture::readFile(path) == file, "the refused file changed");
 }
 
 void TestCommandLine::noArgumentsStartAsBefore()

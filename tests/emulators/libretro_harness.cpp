@@ -5,6 +5,9 @@
 //       runs the ROM until its pattern is in WRAM, writes retro_serialize()
 //   libretro_harness [--core PROFILE|PATH] wram ROM STATE OUT_WRAM
 //       loads STATE with retro_unserialize(), writes the 131,072 bytes of WRAM
+//   libretro_harness [--core PROFILE|PATH] sram ROM OUT_SRM
+//       runs the ROM as make does, then writes the core's save RAM as a front
+//       end writes the game's battery save (RetroArch's *.srm)
 // PROFILE is performance (default), balanced or accuracy. STATE may be the
 // core's bare blob or an uncompressed RetroArch file ("RASTATE"), whose "MEM "
 // block holds the blob. WRAM is what retro_get_memory_data shows; bsnes v115
@@ -31,6 +34,7 @@ constexpr unsigned kEnvSetPixelFormat = 10;
 constexpr unsigned kEnvGetVariable = 15;
 constexpr unsigned kEnvGetVariableUpdate = 17;
 constexpr unsigned kEnvGetSaveDirectory = 31;
+constexpr unsigned kMemorySaveRam = 0;
 constexpr unsigned kMemorySystemRam = 2;
 
 struct GameInfo {
@@ -289,11 +293,10 @@ void loadGame(const Core &core, const char *romPath, const std::vector<unsigned 
         fail("the core refused the ROM %s", romPath);
 }
 
-int make(const Core &core, const char *romPath, const char *outPath)
+// Runs the loaded ROM until its pattern is in WRAM, and a few frames more;
+// the frames it ran.
+int runToPattern(const Core &core, Wram &wram)
 {
-    const std::vector<unsigned char> rom = readFile(romPath);
-    loadGame(core, romPath, rom);
-    Wram wram(core, rom);
     // Before the first frame the pattern must not be there: where it then
     // appears is WRAM the ROM wrote, not bytes that merely look alike.
     if (patternInWram(wram.now()))
@@ -310,10 +313,34 @@ int make(const Core &core, const char *romPath, const char *outPath)
         core.run();
     if (!patternInWram(wram.now()))
         fail("WRAM changed after the pattern was written");
+    return frame + 10;
+}
+
+int make(const Core &core, const char *romPath, const char *outPath)
+{
+    const std::vector<unsigned char> rom = readFile(romPath);
+    loadGame(core, romPath, rom);
+    Wram wram(core, rom);
+    const int frames = runToPattern(core, wram);
     const std::vector<unsigned char> state = serialize(core);
     writeFile(outPath, state.data(), state.size());
     std::printf("state %zu bytes, cartridge RAM %zu bytes, WRAM %s, after %d frames\n", state.size(),
-                wram.cartridgeRam(), wram.fromState() ? "read from states" : "shown by the core", frame + 10);
+                wram.cartridgeRam(), wram.fromState() ? "read from states" : "shown by the core", frames);
+    return 0;
+}
+
+int sram(const Core &core, const char *romPath, const char *outPath)
+{
+    const std::vector<unsigned char> rom = readFile(romPath);
+    loadGame(core, romPath, rom);
+    Wram wram(core, rom);
+    runToPattern(core, wram);
+    const void *data = core.get_memory_data(kMemorySaveRam);
+    const size_t size = core.get_memory_size(kMemorySaveRam);
+    if (!data || size == 0)
+        fail("the core shows no save RAM");
+    writeFile(outPath, data, size);
+    std::printf("save RAM %zu bytes\n", size);
     return 0;
 }
 
@@ -342,18 +369,21 @@ int main(int argc, char **argv)
     const int left = argc - arg;
     const bool isMake = left == 3 && std::strcmp(argv[arg], "make") == 0;
     const bool isWram = left == 4 && std::strcmp(argv[arg], "wram") == 0;
-    if (!isMake && !isWram) {
+    const bool isSram = left == 3 && std::strcmp(argv[arg], "sram") == 0;
+    if (!isMake && !isWram && !isSram) {
         std::fprintf(stderr,
                      "usage: %s [--core performance|balanced|accuracy|PATH] make ROM OUT_STATE\n"
-                     "       %s [--core ...] wram ROM STATE OUT_WRAM\n",
-                     argv[0], argv[0]);
+                     "       %s [--core ...] wram ROM STATE OUT_WRAM\n"
+                     "       %s [--core ...] sram ROM OUT_SRM\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     const char *tmp = std::getenv("TMPDIR");
     g_directory = tmp && *tmp ? tmp : "/tmp";
     const Core c = openCore(corePath(core));
-    const int status = isMake ? make(c, argv[arg + 1], argv[arg + 2])
-                              : wram(c, argv[arg + 1], argv[arg + 2], argv[arg + 3]);
+    const int status = isMake   ? make(c, argv[arg + 1], argv[arg + 2])
+                       : isSram ? sram(c, argv[arg + 1], argv[arg + 2])
+                                : wram(c, argv[arg + 1], argv[arg + 2], argv[arg + 3]);
     // Leave without unloading: the cores' teardown is of no interest here, and
     // skipping it keeps a sanitized build from reporting the core's own leaks.
     std::fflush(nullptr);

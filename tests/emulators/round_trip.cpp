@@ -1,5 +1,7 @@
 #include "tests/emulators/round_trip.h"
 
+#include "formats/byte_source.h"
+#include "formats/foreign_files.h"
 #include "rom/pattern.h"
 
 #include <QFile>
@@ -45,6 +47,14 @@ QString notThePattern(const savestate::ReadResult &read, const QString &emulator
         }
     }
     return {};
+}
+
+QString otherKindOf(const QByteArray &bytes)
+{
+    const formats::MemorySource file(bytes);
+    const QByteArray head = bytes.left(formats::kForeignHeadLength);
+    const QString first = formats::foreignFile(head, file);
+    return first.isEmpty() ? formats::headerlessForeignFile(head, file, QStringLiteral("made.state")) : first;
 }
 
 } // namespace round_trip

@@ -404,6 +404,10 @@ private slots:
     void editedStateLoadsInTheEmulator_data() { addEmulatorRows(); }
     void editedStateLoadsInTheEmulator();
 
+    void batterySaveIsRefusedByItsName_data();
+    void batterySaveIsRefusedByItsName();
+    void gameImageIsRefused();
+
 private:
     void addEmulatorRows();
     bool drive(const QStringList &arguments);
@@ -436,6 +440,8 @@ void TestEmulatorRoundTrip::initTestCase()
 void TestEmulatorRoundTrip::init()
 {
     error_.clear();
+    if (!QTest::currentDataTag())
+        return;  // no emulator's row
     QFETCH(int, row);
     const EmulatorRow &emulator = emulatorRows()[row];
     if (!emulator.builtCore)
@@ -570,6 +576,9 @@ void TestEmulatorRoundTrip::emulatorsKeepWramWhereMeasured()
         QVERIFY2(blobAt >= 0, qPrintable("RASTATE: " + why));
     }
     const QByteArray blob = file.mid(blobAt, blobLength);
+    // Neither the file as made nor the core's state in it is taken for a game image, text or another kind.
+    QVERIFY2(otherKindOf(readAll(state)).isEmpty(), qPrintable(otherKindOf(readAll(state))));
+    QVERIFY2(otherKindOf(blob).isEmpty(), qPrintable(otherKindOf(blob)));
     // The files the test writes for the built cores are what RetroArch writes:
     // the same RASTATE around the core's state, the same RZIP, byte for byte.
     if (emulator.wrapping == Wrapping::RetroArchPlain || emulator.wrapping == Wrapping::RetroArchRzip)
@@ -662,6 +671,69 @@ void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
     const QString wrong = firstWrongByte(wram, baseline, edited);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     qInfo("%s: %lld ms", emulator.name.constData(), qint64(timer.elapsed()));
+}
+
+// The cores that show their save RAM through the libretro API, as front ends
+// write it to a battery save: every one the harness drives but bsnes v115,
+// which shows none.
+void TestEmulatorRoundTrip::batterySaveIsRefusedByItsName_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < emulatorRows().size(); ++i) {
+        const EmulatorRow &r = emulatorRows()[i];
+        if (r.driver.first() == QLatin1String(LIBRETRO_HARNESS) && r.wrapping == Wrapping::Bare && r.cartridgeRam
+            && r.core != CoreState::Bsnes115)
+            QTest::newRow(r.name.constData()) << i;
+    }
+}
+
+// A battery save has no header to tell it by: named .srm it is refused, and
+// named otherwise it is read as ZSNES's, as it always was.
+void TestEmulatorRoundTrip::batterySaveIsRefusedByItsName()
+{
+    QFETCH(int, row);
+    const EmulatorRow &emulator = emulatorRows()[row];
+    driver_ = emulator.driver;
+    const QString srm = dir_.filePath("Game.srm");
+    QFile::remove(srm);
+    QVERIFY2(drive({"sram", QDir(TEST_ROM_DIR).filePath(emulator.rom), srm}), qPrintable(error_));
+    const QByteArray battery = readAll(srm);
+    QCOMPARE(battery.size(), emulator.cartridgeRam);
+    for (int i = 0; i < test_rom::kSaveSlotLength; ++i)
+        QCOMPARE(uchar(battery.at(i)), test_rom::saveSlotByte(i));
+
+    const QString refusal = QStringLiteral("it looks like a battery save (the game's own save slots), not a save state; "
+                                           "the editor edits save states");
+    QCOMPARE(savestate::readFields(srm).error, QStringLiteral("Could not load \"%1\": %2.").arg(srm, refusal));
+    QCOMPARE(savestate::writeFields(srm, flippedValues(savestate::FieldValues{})),
+             QStringLiteral("Could not save \"%1\": %2.").arg(srm, refusal));
+    QVERIFY2(readAll(srm) == battery, "a refused save changed the battery save");
+
+    const QString bin = dir_.filePath("Game.bin");
+    QFile::remove(bin);
+    QVERIFY(QFile::rename(srm, bin));
+    const savestate::ReadResult read = savestate::readFields(bin);
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY2(read.values == savestate::fieldsFromBytes(battery), "not read as a ZSNES state");
+}
+
+// The test ROM itself, as built and behind a copier's 512-byte header.
+void TestEmulatorRoundTrip::gameImageIsRefused()
+{
+    const QString refusal = QStringLiteral("it is a SNES game image, not a save state");
+    for (const char *rom : {"test_rom.sfc", "test_rom_sram.sfc"}) {
+        const QByteArray image = readAll(QDir(TEST_ROM_DIR).filePath(rom));
+        QCOMPARE(image.size(), 128 * 1024);
+        for (const bool copier : {false, true}) {
+            const QString path = dir_.filePath(copier ? "Game.smc" : "Game.sfc");
+            const QByteArray file = copier ? QByteArray(512, '\0') + image : image;
+            QVERIFY(writeAll(path, file));
+            QCOMPARE(savestate::readFields(path).error, QStringLiteral("Could not load \"%1\": %2.").arg(path, refusal));
+            QCOMPARE(savestate::writeFields(path, flippedValues(savestate::FieldValues{})),
+                     QStringLiteral("Could not save \"%1\": %2.").arg(path, refusal));
+            QVERIFY2(readAll(path) == file, "a refused save changed the game image");
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorRoundTrip)

@@ -125,6 +125,7 @@ void TestZsnesRoundTrip::editedStateLoadsInZsnes()
     const qsizetype fieldsAt = kWramAt + test_rom::kPatternWramOffset;
     QCOMPARE(made.indexOf(patternBytes()), fieldsAt);
     QCOMPARE(made.indexOf(patternBytes(), fieldsAt + 1), qsizetype(-1));
+    QVERIFY2(otherKindOf(made).isEmpty(), qPrintable(otherKindOf(made)));
 
     const savestate::ReadResult read = savestate::readFields(state);
     const QString notPattern = notThePattern(read, QStringLiteral("ZSNES"));

@@ -201,7 +201,10 @@ void TestSaveStateFile::refusesToRead()
     } else if (kind.startsWith(QLatin1Char('/'))) {
         path = kind;
     } else if (kind != QLatin1String("missing")) {
+        // A zero first: a short file of text alone is refused as text.
         before = m_image.left(kind.toInt());
+        if (!before.isEmpty())
+            before[0] = '\0';
         fixture::writeFile(m_dir->path(), QStringLiteral("game.zst"), before);
     }
 

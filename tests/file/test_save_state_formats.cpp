@@ -8,6 +8,7 @@
 #include "fields/field_map.h"
 #include "platform/file_replace.h"
 #include "file/save_state_file.h"
+#include "tests/support/foreign_fixture.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 
@@ -46,6 +47,10 @@ private slots:
     void refusesBadInput();
     void refusesOtherKindsOfFile_data();
     void refusesOtherKindsOfFile();
+    void loadsFileWithoutHeaderAsZsnes_data();
+    void loadsFileWithoutHeaderAsZsnes();
+    void takesNameOfBatterySaveOnlyWithoutHeader_data();
+    void takesNameOfBatterySaveOnlyWithoutHeader();
     void keepsAFilePutInItsPlace_data();
     void keepsAFilePutInItsPlace();
 
@@ -134,6 +139,15 @@ void TestSaveStateFormats::refusesBadInput_data()
     shortRam.replace(68503 - 7, 6, "131071");
     QTest::newRow("Snes9x RAM block one byte short") << shortRam.left(shortRam.size() - 1)
         << snes9xBut + "its RAM block is 131,071 bytes long, not 131,072";
+    // A longer RAM block is no WRAM whose layout anybody checked: it is never taken.
+    QByteArray longRam = snes9x;
+    longRam.replace(68503 - 7, 6, "131073").insert(68503 + 131072, 'x');
+    QTest::newRow("Snes9x RAM block one byte long") << longRam
+        << snes9xBut + "its RAM block is 131,073 bytes long, not 131,072";
+    QByteArray newerLongRam = QByteArray(snes9x).replace(9, 4, "0015");
+    newerLongRam.replace(68503 - 7, 6, "262144").insert(68503 + 131072, QByteArray(131072, 'x'));
+    QTest::newRow("Snes9x newer version with a larger RAM block") << newerLongRam
+        << snes9xBut + "of version 15, newer than those this editor knows (1 to 14), and its RAM block is 262,144 bytes long, not 131,072";
     QTest::newRow("Snes9x cut inside RAM") << snes9x.left(100000)
         << snes9xBut + "its block \"RAM\" of 131,072 bytes runs past the end of the state";
     QTest::newRow("Snes9x newer version without its RAM block") << QByteArray(snes9x).replace(9, 4, "0015").left(68503 - 11)
@@ -152,6 +166,9 @@ void TestSaveStateFormats::refusesBadInput_data()
         << bsnesBut + "of serializer version 28, which this editor does not know (it knows 27)";
     QTest::newRow("bsnes unknown profile") << QByteArray(bsnes).replace(584, 8, "Fastest\0")
         << bsnesBut + "its emulation profile is none this editor knows (Performance, Balanced, Accuracy)";
+    // The name is followed by zeros to the end of its field.
+    QTest::newRow("bsnes profile with more after a known name") << QByteArray(bsnes).replace(584, 12, "Performance2")
+        << bsnesBut + "its emulation profile is none this editor knows (Performance, Balanced, Accuracy)";
     const QString uncertain = bsnesBut + "its size (%1 bytes) leaves no certain size for the cartridge RAM, so where "
                                          "the game's memory lies is unknown";
     QTest::newRow("bsnes cartridge RAM of 100 bytes") << bsnes + QByteArray(100, '\0') << uncertain.arg("321,041");
@@ -161,6 +178,13 @@ void TestSaveStateFormats::refusesBadInput_data()
     const QString v115But = QStringLiteral("it is a bsnes save state, but ");
     QTest::newRow("bsnes v115 of an unknown version") << QByteArray(v115).replace(8, 16, QByteArray("116\0\0\0\0\0\0\0\0\0\0\0\0\0", 16))
         << v115But + "of version \"116\", which this editor does not know (it knows 115, 115.1 and 114.2)";
+    // The version string is followed by zeros to the end of its field.
+    for (const char *version : {"1150", "115.2", "114.25"}) {
+        QTest::addRow("bsnes v115 of version %s", version)
+            << QByteArray(v115).replace(8, 16, QByteArray(version).leftJustified(16, '\0'))
+            << v115But + QStringLiteral("of version \"%1\", which this editor does not know (it knows 115, 115.1 and 114.2)")
+                             .arg(QLatin1String(version));
+    }
     QTest::newRow("bsnes v115 cut short") << v115.left(v115.size() - 1000)
         << v115But + QStringLiteral("its header says it is %1 bytes long, and it is %2; it is cut short or damaged")
                          .arg(grouped(v115.size()), grouped(v115.size() - 1000));
@@ -229,36 +253,14 @@ void TestSaveStateFormats::refusesOtherKindsOfFile_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("problem");
 
-    // Each is long enough to hold the fields, so only its first bytes can tell it apart.
-    const QByteArray filler = fixture::randomBytes(fixture::kSaveStateSize, 70);
-    const auto starting = [&filler](const QByteArray &start) { return QByteArray(filler).replace(0, start.size(), start); };
-    const auto notAState = [](const char *what) { return QStringLiteral("it is %1, not a save state").arg(QLatin1String(what)); };
-    const auto notYet = [](const char *what) { return QStringLiteral("it is %1, which this editor cannot edit yet").arg(QLatin1String(what)); };
-
-    QTest::newRow("PNG") << "shot.png" << starting("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR") << notAState("a PNG image");
-    QTest::newRow("JPEG") << "shot.state" << starting("\xff\xd8\xff\xe0\0\x10JFIF") << notAState("a JPEG image");
-    QTest::newRow("GIF") << "slot.zs1" << starting("GIF89a") << notAState("a GIF image");
-    QTest::newRow("ZIP") << "saves.zip" << starting(QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + QByteArray(16, '\0') + "readme.txt")
-                         << notAState("a ZIP archive");
-    QByteArray bsz("PK\x03\x04\x0a\0\0\0\0\0", 10);
-    bsz += QByteArray(20, '\0');
-    bsz[26] = 16;
-    bsz += "Quick/Slot 1.bst";
-    QTest::newRow("standalone bsnes archive") << "Game.bsz" << starting(bsz)
-                                              << notYet("a standalone bsnes save-state archive (.bsz)");
-    QTest::newRow("7-Zip") << "slot.state" << starting("7z\xbc\xaf\x27\x1c\0\x04") << notAState("a 7-Zip archive");
-    QTest::newRow("xz") << "slot.state.xz" << starting(QByteArray("\xfd" "7zXZ\0\0\x04", 8)) << notAState("an xz-compressed file");
-    QTest::newRow("bzip2") << "slot.state.bz2" << starting("BZh91AY&SY") << notAState("a bzip2-compressed file");
-    QTest::newRow("Zstandard named .zst") << "x.zst" << starting("\x28\xb5\x2f\xfd\x24\x10") << notAState("a Zstandard-compressed file");
-    QTest::newRow("PDF") << "manual.state" << starting("%PDF-1.7\n") << notAState("a PDF document");
-    QTest::newRow("ELF") << "slot.zst" << starting("\x7f" "ELF\x02\x01\x01") << notAState("a program (ELF)");
-    QTest::newRow("Mesen2-like") << "Game_1.mss" << starting(QByteArray("MSS\x01\x01\x02\0\x04\0\0\0", 11))
-                                 << notYet("a Mesen2 save state");
-    QTest::newRow("ares-like") << "slot.bst" << starting(QByteArray("BST1\x01v144.1", 11)) << notYet("an ares save state");
+    for (const fixture::ForeignFile &f : fixture::foreignFiles())
+        QTest::newRow(f.row.constData()) << f.name << f.bytes << f.problem;
 
     const QString mesen = QStringLiteral(EMULATOR_STATES_DIR "/mesen2-2.1.1-test-rom.mss");
-    if (QFile::exists(mesen))
-        QTest::newRow("Mesen2 2.1.1's own state") << "Game_1.mss" << fixture::readFile(mesen) << notYet("a Mesen2 save state");
+    if (QFile::exists(mesen)) {
+        QTest::newRow("Mesen2 2.1.1's own state") << "Game_1.mss" << fixture::readFile(mesen)
+                                                  << "it is a Mesen2 save state, which this editor cannot edit yet";
+    }
 }
 
 void TestSaveStateFormats::refusesOtherKindsOfFile()
@@ -267,6 +269,76 @@ void TestSaveStateFormats::refusesOtherKindsOfFile()
     QFETCH(QByteArray, file);
     QFETCH(QString, problem);
     checkRefused(name, file, problem);
+}
+
+void TestSaveStateFormats::loadsFileWithoutHeaderAsZsnes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray random = fixture::randomBytes(fixture::kSaveStateSize, 31);
+    QTest::newRow("random bytes") << "slot.zs1" << random;
+    QTest::newRow("random bytes starting with %") << "slot.zs2" << QByteArray(random).replace(0, 1, "%");
+    QTest::newRow("zeros") << "slot.zs3" << QByteArray(fixture::kSaveStateSize, '\0');
+    QTest::newRow("random bytes starting with ZSNES's text") << "slot.zst"
+                                                            << QByteArray(random).replace(0, 21, "ZSNES Save State File");
+    // Content cannot tell a battery save: named otherwise, it is read as ZSNES's, as it always was.
+    QTest::newRow("battery save named .bin") << "Game.bin" << fixture::randomBytes(8192, 77);
+    QTest::newRow("named almost as a battery save") << "Game.srm.state" << fixture::randomBytes(8192, 77);
+    // Text, but for the last of the first 8 KiB.
+    QTest::newRow("text up to 8 KiB less a byte") << "slot.zs4"
+                                                  << QByteArray(random).replace(0, 8192, QByteArray(8191, 'a') + '\x01');
+}
+
+// A file with no header of a format known, and of no other kind, is a ZSNES
+// state: its fields are its own bytes, and a save writes them alone.
+void TestSaveStateFormats::loadsFileWithoutHeaderAsZsnes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    const QString path = fixture::writeFile(m_dir->path(), name, file);
+
+    const ReadResult read = readFields(path);
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY2(read.values == fieldsFromBytes(file), "the fields loaded are not the file's bytes where ZSNES keeps them");
+
+    const FieldValues values = fieldsFromBytes(fixture::validWram(8), 0);
+    const QString error = writeFields(path, values);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QByteArray expected = file;
+    putFields(expected, values);
+    const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+}
+
+void TestSaveStateFormats::takesNameOfBatterySaveOnlyWithoutHeader_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : fixture::stateKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// Named as a battery save, a state of every format with a header still
+// loads; one without (ZSNES's headerless states, Snes9x 2005, known by its
+// size alone) is refused, and nothing is written.
+void TestSaveStateFormats::takesNameOfBatterySaveOnlyWithoutHeader()
+{
+    QFETCH(QString, kind);
+    const QByteArray wram = fixture::validWram(9);
+    const QByteArray file = fixture::buildState(kind, wram).file;
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("Game.srm"), file);
+
+    const bool headerless = kind == QLatin1String("zsnes") || kind.startsWith(QLatin1String("zsnes, random"))
+                            || kind.startsWith(QLatin1String("snes9x 2005"));
+    if (headerless) {
+        checkRefused(QStringLiteral("Game.srm"), file,
+                     QStringLiteral("it looks like a battery save (the game's own save slots), not a save state; the editor "
+                                    "edits save states"));
+        return;
+    }
+    const ReadResult read = readFields(path);
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY2(read.values == fieldsFromBytes(wram, 0), "the fields loaded are not those in WRAM");
 }
 
 void TestSaveStateFormats::checkRefused(const QString &name, const QByteArray &file, const QString &problem)

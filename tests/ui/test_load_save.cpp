@@ -2,6 +2,7 @@
 // window's own commands, with the file compared byte for byte.
 
 #include "fields/field_map.h"
+#include "tests/support/foreign_fixture.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"
 #include "ui/tab_control.h"
@@ -70,6 +71,8 @@ private slots:
     void saveIntoUnwritableFileIsRefused();
     void droppedFileLoadsAsConfirmed_data();
     void droppedFileLoadsAsConfirmed();
+    void droppedFileOfOtherKindIsRefused_data();
+    void droppedFileOfOtherKindIsRefused();
     void otherDragsAreNotTaken_data();
     void otherDragsAreNotTaken();
 
@@ -919,6 +922,40 @@ void TestLoadSave::droppedFileLoadsAsConfirmed()
     QVERIFY(dialogs_->messages().first().contains(QDir::toNativeSeparators(shortPath)));
     QCOMPARE(window_->state().SaveStatePath, path);
     QCOMPARE(box("txtMoney")->text(), QStringLiteral("4242"));
+}
+
+void TestLoadSave::droppedFileOfOtherKindIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem");
+    for (const fixture::ForeignFile &f : fixture::foreignFiles())
+        QTest::newRow(f.row.constData()) << f.name << f.bytes << f.problem;
+}
+
+// Dropped over a loaded state, a file of another kind is refused in its own
+// words; the window goes on showing the state, and a save writes into the
+// state, never into the refused file.
+void TestLoadSave::droppedFileOfOtherKindIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
+    const QString state = writeImage("state.zst", fixture::validSaveState(68));
+    load(state);
+    const QStringList shown = snapshot();
+    const QString path = writeImage(name, file);
+
+    QVERIFY(drop(QString(), {QUrl::fromLocalFile(path)}));
+    QCOMPARE(dialogs_->messages(),
+             QStringList{QStringLiteral("Could not load \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)});
+    QCOMPARE(snapshot(), shown);
+    QCOMPARE(window_->state().SaveStatePath, state);
+
+    dialogs_->clear();
+    save();
+    QCOMPARE(dialogs_->messages(), QStringList{kSaved});
+    QVERIFY2(fixture::readFile(path) == file, "the refused file changed");
 }
 
 void TestLoadSave::otherDragsAreNotTaken_data()

@@ -1,8 +1,9 @@
 // The real modal dialogs, answered from inside their own event loop as soon
 // as they are shown: they speak in the window's font, the message boxes of
 // the main window carry the icon they must, and the file dialog leaves no
-// completion list behind.
+// completion list behind, shows save states first, and keeps the file chosen.
 
+#include "tests/support/foreign_fixture.h"
 #include "tests/support/save_state_fixture.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
@@ -14,7 +15,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QAction>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -70,6 +75,28 @@ void noteFonts(Seen &seen, const QDialog *dialog, const QWidget *text)
     seen.textFamily = text ? text->font().family() : QString();
 }
 
+// The names the file dialog lists in its folder once it has read it.
+QStringList listedNames(QFileDialog *dialog, int expected)
+{
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    if (!view)
+        return {QStringLiteral("(no list)")};
+    const auto names = [view] {
+        QStringList listed;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            listed << view->model()->index(row, 0, root).data().toString();
+        listed.sort();
+        return listed;
+    };
+    // Once the folder is read, or as it stands when the wait gives up: the caller compares.
+    static_cast<void>(QTest::qWaitFor([&] { return names().size() == expected; }, 5000));
+    return names();
+}
+
+const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.state*)");
+const QString kAllFilesFilter = QStringLiteral("All files (*)");
+
 } // namespace
 
 class TestQtDialogs final : public QObject {
@@ -89,6 +116,8 @@ private slots:
     void windowMessagesCarryTheirIcon_data();
     void windowMessagesCarryTheirIcon();
     void fileDialogClosesItsCompletionList();
+    void fileDialogShowsSaveStatesFirst();
+    void fileChosenUnderAllFilesIsRecognisedAsEver();
 
 private:
     QWidget *window_ = nullptr;
@@ -207,6 +236,107 @@ void TestQtDialogs::fileDialogClosesItsCompletionList()
     QVERIFY2(seen.shown, "no file dialog was shown");
     QVERIFY2(seen.listWasShown, "the file dialog has no completion list to show");
     QVERIFY2(list && !list->isVisible(), "the completion list outlived the file dialog");
+}
+
+// "Save states" first, with the names of every format edited; "All files" beside it.
+void TestQtDialogs::fileDialogShowsSaveStatesFirst()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList states{"Game.000", "Game.009", "Game.ZST", "Game.frz", "Game.state", "Game.state.auto",
+                             "Game.state12", "Game.zs1", "Game.zst"};
+    const QStringList others{"Game.001.txt", "Game.sfc", "Game.srm", "notes.txt"};
+    for (const QString &name : states + others)
+        fixture::writeFile(dir.path(), name, "x");
+
+    QtDialogs dialogs(window_);
+    QStringList filters;
+    QString selected;
+    QStringList listed;
+    QStringList listedUnderAll;
+    whenModalShown([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (files) {
+            filters = files->nameFilters();
+            selected = files->selectedNameFilter();
+            files->setDirectory(dir.path());
+            listed = listedNames(files, int(states.size()));
+            files->selectNameFilter(kAllFilesFilter);
+            listedUnderAll = listedNames(files, int(states.size() + others.size()));
+        }
+        dialog->reject();
+    });
+
+    QVERIFY(!dialogs.chooseFileToOpen());
+
+    QCOMPARE(filters, QStringList({kSaveStatesFilter, kAllFilesFilter}));
+    QCOMPARE(selected, kSaveStatesFilter);
+    QCOMPARE(listed, states);
+    QStringList all = states + others;
+    all.sort();
+    QCOMPARE(listedUnderAll, all);
+}
+
+// Picked under "All files", a battery save is refused as File > Load refuses
+// it from anywhere, and the dialog opens next on that file and that filter.
+void TestQtDialogs::fileChosenUnderAllFilesIsRecognisedAsEver()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    fixture::ForeignFile battery;
+    for (const fixture::ForeignFile &f : fixture::foreignFiles()) {
+        if (f.name == QLatin1String("Game.srm"))
+            battery = f;
+    }
+    QVERIFY(!battery.bytes.isEmpty());
+    const QString path = fixture::writeFile(dir.path(), battery.name, battery.bytes);
+    frmThalorim window;
+    window.show();
+    QAction *load = nullptr;
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("&Load"))
+            load = action;
+    }
+    QVERIFY(load);
+
+    QString message;
+    whenModalShown([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files) {
+            dialog->reject();
+            return;
+        }
+        files->setDirectory(dir.path());
+        files->selectNameFilter(kAllFilesFilter);
+        files->selectFile(path);
+        whenModalShown([&message](QDialog *box) {
+            if (auto *shown = qobject_cast<QMessageBox *>(box))
+                message = shown->text();
+            box->accept();
+        });
+        dialog->accept();  // as the Open button does
+    });
+    load->trigger();
+
+    QCOMPARE(message, QStringLiteral("Could not load \"%1\": %2.").arg(QDir::toNativeSeparators(path), battery.problem));
+    QVERIFY(window.state().SaveStatePath.isEmpty());
+    QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("txtMoney"))->text().isEmpty());
+    QVERIFY2(fixture::readFile(path) == battery.bytes, "the refused file changed");
+
+    QStringList remembered;
+    QString filter;
+    whenModalShown([&](QDialog *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+            remembered = files->selectedFiles();
+            filter = files->selectedNameFilter();
+            // Cancelled with nothing loaded: "Please load a file".
+            whenModalShown([](QDialog *box) { box->accept(); });
+        }
+        dialog->reject();
+    });
+    load->trigger();
+    QCOMPARE(remembered, QStringList{path});
+    QCOMPARE(filter, kAllFilesFilter);
 }
 
 QTEST_MAIN(TestQtDialogs)

@@ -17,4 +17,15 @@ constexpr unsigned char patternByte(int i)
     return static_cast<unsigned char>(0x80 + i % 127);
 }
 
+// The variant with cartridge RAM first writes a save slot of its own there,
+// as a game does: byte i of the first kSaveSlotLength is i ^ 0xA5 (the ROM
+// computes it so). The battery save an emulator writes then holds what the
+// game saved.
+constexpr int kSaveSlotLength = 256;
+
+constexpr unsigned char saveSlotByte(int i)
+{
+    return static_cast<unsigned char>(i ^ 0xA5);
+}
+
 } // namespace test_rom

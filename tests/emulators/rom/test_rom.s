@@ -1,6 +1,7 @@
 ; Writes the pattern of pattern.h to $7E0E84..$7E10C1 once, then spins with
 ; NMI and IRQ off and never touches WRAM again, so a value edited into a save
-; state is still there when the state is loaded.
+; state is still there when the state is loaded. With cartridge RAM it first
+; writes a save slot there, as a game saves.
 ; Assemble with -D CART_RAM=1 for the variant with 8 KiB of cartridge RAM.
 
 .p816
@@ -32,6 +33,16 @@ reset:
         stz $4200               ; no NMI, no IRQ, no auto joypad read
         lda #$80
         sta $2100               ; forced blank
+.if CART_RAM
+        ldx #$0000
+slot:                           ; a save slot, byte i = i ^ $A5 (pattern.h's saveSlotByte)
+        txa
+        eor #$A5
+        sta f:$700000,x         ; cartridge RAM of a LoROM cartridge
+        inx
+        cpx #$0100
+        bne slot
+.endif
         ldx #$0000
 copy:
         lda f:pattern,x
