@@ -23,13 +23,6 @@ bool isBsnesArchive(const QByteArray &head)
     return name.startsWith("Quick/") || name.startsWith("Slot ") || name.endsWith(".bst");
 }
 
-// Mesen2: "MSS", its 32-bit version (2.1.1 is 0x00020101) and a small format version.
-bool isMesenState(const QByteArray &head)
-{
-    return head.startsWith("MSS") && head.size() >= 11 && head[6] == 0 && head[5] != 0 && head[8] == 0 && head[9] == 0
-           && head[10] == 0;
-}
-
 // ares: "BST1", a one-byte flag, then its version string, such as "v144.1".
 bool isAresState(const QByteArray &head)
 {
@@ -85,8 +78,6 @@ QString cannotEditYet(const char *what)
 
 QString foreignFile(const QByteArray &head)
 {
-    if (isMesenState(head))
-        return cannotEditYet("a Mesen2 save state");
     if (isAresState(head))
         return cannotEditYet("an ares save state");
     if (startsWith(head, "PK\x03\x04", 4) && isBsnesArchive(head))

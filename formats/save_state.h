@@ -3,7 +3,7 @@
 // content, never by its name, and walked to the console's work RAM: ZSNES
 // (also any file with no header of another kind), Snes9x, Snes9x 2005,
 // bsnes-mercury and bsnes states, plain or in RetroArch's file, compressed
-// with gzip or RZIP or not. A file whose first bytes say it is something else
+// with gzip or RZIP or not, and Mesen2 states, compressed or not. A file whose first bytes say it is something else
 // is refused before anything else is read.
 
 #include "formats/container.h"
