@@ -7,6 +7,7 @@
 
 #include "formats/core_format.h"
 #include "formats/foreign_files.h"
+#include "formats/mesen2_state.h"
 #include "fuzz/fuzz_check.h"
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
@@ -114,6 +115,7 @@ bool notZsnes(const QByteArray &bytes)
 {
     return bytes.startsWith("#RZIPv") || bytes.startsWith("\x1f\x8b") || bytes.startsWith("RASTATE")
            || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1") || bytes.size() == 562192 || bytes.size() == 564544
+           || formats::startsMesen2(bytes.left(formats::kHeadLength))
            || !formats::foreignFile(bytes.left(formats::kHeadLength)).isEmpty();
 }
 
