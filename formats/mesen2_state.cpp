@@ -68,6 +68,8 @@ Header walkHeader(const ByteSource &state)
     char start[kStartLength];
     if (QString error = readHeader(state, 0, start, kStartLength, stateProblem); !error.isEmpty())
         return refusedHeader(error);
+    if (!startsMesen2(QByteArray::fromRawData(start, kStartLength)))
+        return refusedHeader(stateProblem(QStringLiteral("its header is damaged")));
     const quint32 version = le32(start + 3);
     if (version < kFirstMesen2) {
         return refusedHeader(QStringLiteral("it is a save state of Mesen %1, older than Mesen2, which this editor cannot edit")
