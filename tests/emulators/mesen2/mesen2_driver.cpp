@@ -7,9 +7,8 @@
 // HOME is a folder of the driver's own, where Mesen2 keeps its settings and
 // writes its recent-games file when it stops. With no window, viewer, audio
 // or input the core makes no device of any kind. The emulation runs on a
-// thread of its own; it is paused before a load so that nothing runs between
-// the load and the save that follows, and the second state differs from the
-// one loaded only where the core itself moves on when it loads one.
+// thread of its own; it is paused before a load so that no frame runs between
+// the load and the save that follows: the state saved holds what was loaded.
 // Plain libc and dlopen; nothing of the editor.
 #include <dlfcn.h>
 
