@@ -9,6 +9,7 @@
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
 #include "tests/support/format_fixture.h"
+#include "tests/support/save_state_fixture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -251,10 +252,10 @@ void fileAccess(int runs)
 
 using fixture::le32Bytes;
 
-QByteArray zlibPacked(const QByteArray &data, int windowBits)
+QByteArray zlibPacked(const QByteArray &data, int windowBits, int level = 6)
 {
     z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());
@@ -316,10 +317,13 @@ void otherFormats(int runs)
         const char *name;
         fixture::StateImage image;
         qint64 run;  // in the file, for those saved in place; -1 for the rewritten ones
+        // Mesen2's field list is walked to its end to find WRAM by its key: stored, it is read whole.
+        bool walkedWhole;
     };
     const auto format = [](const char *name, const char *kind) {
         const fixture::StateImage image = fixture::buildState(QString::fromLatin1(kind), fixture::validWram(7));
-        return Format{name, image, image.gzip || image.rzip ? -1 : image.wramInContent + savestate::kRunStart};
+        return Format{name, image, image.gzip || image.rzip || image.mesen2Packed ? -1 : image.wramInContent + savestate::kRunStart,
+                      qstrcmp(kind, "mesen2 stored") == 0};
     };
     const Format all[] = {
         format("Snes9x snapshot", "snes9x"),
@@ -331,6 +335,8 @@ void otherFormats(int runs)
         format("Snes9x 2005", "snes9x 2005"),
         format("bsnes v115", "bsnes v115"),
         format("RetroArch, RZIP, Snes9x 1.63", "retroarch rzip, snes9x v14"),
+        format("Mesen2", "mesen2"),
+        format("Mesen2, fields stored", "mesen2 stored"),
     };
     std::printf("2. Loading and saving each other format, %d runs each; goal: <= 1.20 x the least work\n", runs);
     std::printf("   %-34s %10s %10s %10s   %s\n", "", "median", "least", "x least", "");
@@ -357,6 +363,8 @@ void otherFormats(int runs)
                     || ::close(fd) != 0)
                     fail("a write failed");
             };
+            if (format.walkedWhole)
+                leastLoad = [&] { unpacked = readWhole(path); };
         } else if (packedFile.startsWith("#RZIP")) {
             // Inflating the one chunk; inflating and deflating it, then the new file written, synced and renamed.
             const int packedLength = int(quint8(packedFile[20]) | quint8(packedFile[21]) << 8 | quint8(packedFile[22]) << 16);
@@ -367,6 +375,18 @@ void otherFormats(int runs)
                 const QByteArray chunk = zlibPacked(zlibUnpacked(file.mid(24, packed.size()), 15, 131072), 15);
                 file.replace(20, 4 + packed.size(), le32Bytes(quint32(chunk.size())) + chunk);
                 syncedRename(file, temp, path);
+            };
+        } else if (format.image.mesen2Packed) {
+            // Inflating the fields; inflating them and deflating them at Mesen2's level 1, then the new file
+            // written, synced and renamed.
+            const int sizesAt = int(fixture::mesen2FlagAt(packedFile)) + 1;
+            const int fieldsSize = int(fixture::getLE(packedFile, sizesAt, 4));
+            leastLoad = [&, sizesAt, fieldsSize] { unpacked = zlibUnpacked(readWhole(path).mid(sizesAt + 8), 15, fieldsSize); };
+            leastSave = [&, sizesAt, fieldsSize] {
+                const QByteArray file = readWhole(path);
+                const QByteArray packed = zlibPacked(zlibUnpacked(file.mid(sizesAt + 8), 15, fieldsSize), 15, 1);
+                syncedRename(file.left(sizesAt) + le32Bytes(quint32(fieldsSize)) + le32Bytes(quint32(packed.size())) + packed,
+                             temp, path);
             };
         } else {
             // Inflating and deflating the stream, with the sync and the rename.
@@ -389,9 +409,11 @@ void otherFormats(int runs)
                         m / least[i] <= 1.20 ? "met" : "MISSED");
         }
     }
-    std::printf("   least work: uncompressed, opening the file and reading the run, or writing and syncing it; RZIP,\n"
+    std::printf("   least work: uncompressed, opening the file and reading the run (Mesen2 with its fields stored: reading\n"
+                "   it whole, as its field list is walked to the end), or writing and syncing it; RZIP,\n"
                 "   inflating the one chunk, and for a save deflating it again and writing, syncing and renaming the\n"
-                "   new file; gzip, the same with the whole stream.\n\n");
+                "   new file; gzip, the same with the whole stream; Mesen2, the same with its one stream of fields,\n"
+                "   deflated at its level 1.\n\n");
 }
 
 struct StartUp {

@@ -1,6 +1,6 @@
 #pragma once
 // What holds a core's state on disk: the file itself, or a compressed file
-// (gzip, RZIP) that unpacks to it. A caller reads the content at an offset
+// (gzip, RZIP, a Mesen2 state with packed fields) that unpacks to it. A caller reads the content at an offset
 // and, for a compressed file, asks for the whole file rewritten; it never
 // asks which container it holds.
 

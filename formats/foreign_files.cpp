@@ -76,13 +76,6 @@ quint32 le16(const char *bytes) { return quint8(bytes[0]) | quint32(quint8(bytes
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Mesen2: "MSS", its 32-bit version (2.1.1 is 0x00020101) and a small format version.
-bool isMesenState(Places &file)
-{
-    const QByteArray &h = file.head();
-    return h.size() >= 11 && h[6] == 0 && h[5] != 0 && h[8] == 0 && h[9] == 0 && h[10] == 0;
-}
-
 // ares: "BST1", a one-byte flag, then its version string, such as "v144.1".
 bool isAresState(Places &file)
 {
@@ -213,7 +206,7 @@ bool isUtf16BeText(Places &file) { return isPrintableText(QStringDecoder::Utf16B
 
 enum class Refusal {
     NotASaveState,   // "it is a PNG image, not a save state"
-    NotEditableYet,  // "it is a Mesen2 save state, which this editor cannot edit yet"
+    NotEditableYet,  // "it is an ares save state, which this editor cannot edit yet"
 };
 
 enum class Checked {
@@ -235,7 +228,6 @@ struct ForeignKind {
 // Checks that read beyond the head come last, the game image before the ISO
 // mark, which the game image's first place holds.
 constexpr ForeignKind kForeignKinds[] = {
-    {mark(0, "MSS"), {}, isMesenState, "a Mesen2 save state", Refusal::NotEditableYet},
     {mark(0, "BST1"), {}, isAresState, "an ares save state", Refusal::NotEditableYet},
     {mark(0, "PK\x03\x04"), {}, isBsnesArchive, "a standalone bsnes save-state archive (.bsz)", Refusal::NotEditableYet},
     {mark(0, "\x89PNG\r\n\x1A\n"), {}, nullptr, "a PNG image"},

@@ -2,6 +2,7 @@
 
 #include "formats/bsnes_blob.h"
 #include "formats/bsnes_state.h"
+#include "formats/mesen2_state.h"
 #include "formats/retroarch_state.h"
 #include "formats/snes9x2005_state.h"
 #include "formats/snes9x_snapshot.h"
@@ -28,6 +29,7 @@ const CoreFormat *const kFileFormats[] = {
     &kSnes9xSnapshot,
     &kBsnesMercuryBlob,
     &kBsnesState,
+    &kMesen2State,
     &kSnes9x2005State,
     nullptr,
 };

@@ -3,6 +3,7 @@
 #include "formats/foreign_files.h"
 #include "formats/format_table.h"
 #include "formats/gzip_stream.h"
+#include "formats/mesen2_state.h"
 #include "formats/rzip.h"
 #include "formats/snes9x2005_state.h"
 #include "formats/snes9x_snapshot.h"
@@ -62,7 +63,8 @@ Located locateGzipContent(const ByteSource &content)
 }
 
 // A compressed file: its kind recognised by its first bytes, opened from the
-// whole file, and the walk for what it may hold.
+// whole file, and the walk for what it may hold. Opening gives no container
+// where the file turns out to hold its state uncompressed.
 struct Compression {
     bool (*recognises)(const QByteArray &head);
     std::shared_ptr<const Container> (*open)(const QByteArray &file, QString &problem);
@@ -77,9 +79,20 @@ std::shared_ptr<const Container> openPacked(const QByteArray &bytes, QString &pr
     return file;
 }
 
+// Mesen2 compresses its fields or stores them as they are, which its flag
+// tells only past the screenshot: a stored state gives no container, and is
+// read and patched where it lies, as a plain file.
+std::shared_ptr<const Container> openMesen2(const QByteArray &bytes, QString &problem)
+{
+    auto file = std::make_shared<const Mesen2File>(bytes);
+    problem = file->problem();
+    return problem.isEmpty() && file->stored() ? nullptr : file;
+}
+
 const Compression kCompressions[] = {
     {startsRzip, openPacked<RzipFile>, locateRetroArchContent},
     {startsGzip, openPacked<GzipFile>, locateGzipContent},
+    {startsMesen2, openMesen2, findMesen2Wram},
 };
 
 bool startsZsnes(const QByteArray &head) { return head.startsWith("ZSNES Save State File"); }
@@ -111,6 +124,10 @@ SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, con
         QString problem = readWhole(file, fileSize, state.packed_);
         if (problem.isEmpty())
             state.container_ = compression.open(state.packed_, problem);
+        if (problem.isEmpty() && !state.container_) {
+            state.packed_.clear();
+            break;
+        }
         state.located_ = problem.isEmpty() ? compression.locate(state.container_->content()) : Located::refused(problem);
         return state;
     }

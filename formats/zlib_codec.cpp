@@ -47,10 +47,10 @@ Inflated inflateStream(const char *in, qint64 length, int windowBits, qint64 lim
     return Inflated::Whole;
 }
 
-QByteArray deflateStream(const QByteArray &data, int windowBits)
+QByteArray deflateStream(const QByteArray &data, int windowBits, int level)
 {
     z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));

@@ -23,8 +23,8 @@ enum class Inflated {
 Inflated inflateStream(const char *in, qint64 length, int windowBits, qint64 limit, QByteArray &out,
                        qint64 &consumed);
 
-// The data as one complete stream at zlib's level 6, as RetroArch and Snes9x write.
-QByteArray deflateStream(const QByteArray &data, int windowBits);
+// The data as one complete stream; zlib's level 6 is what RetroArch and Snes9x write.
+QByteArray deflateStream(const QByteArray &data, int windowBits, int level = 6);
 
 quint32 crc32Of(const QByteArray &data);
 

@@ -7,6 +7,7 @@
 
 #include "formats/byte_source.h"
 #include "formats/foreign_files.h"
+#include "formats/mesen2_state.h"
 #include "fuzz/fuzz_check.h"
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
@@ -114,7 +115,8 @@ void checkCompleteFile(const QString &path, const QByteArray &bytes)
 bool notZsnes(const QByteArray &bytes)
 {
     const bool header = bytes.startsWith("#RZIPv") || bytes.startsWith("\x1f\x8b") || bytes.startsWith("RASTATE")
-                        || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1");
+                        || bytes.startsWith("#!s9xsnp") || bytes.startsWith("BST1")
+                        || formats::startsMesen2(bytes.left(formats::kHeadLength));
     const bool sizeOnly = bytes.size() == 562192 || bytes.size() == 564544;
     const formats::MemorySource file(bytes);
     const QByteArray head = bytes.left(formats::kForeignHeadLength);

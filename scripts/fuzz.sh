@@ -35,10 +35,11 @@ declare -A flags=(
   [retroarch_state]="-max_len=400000"
   [rzip]="-max_len=400000"
   [gzip_stream]="-max_len=400000"
+  [mesen2_state]="-max_len=400000"
 )
 
 status=0
-for target in number_entry file_load snes9x_snapshot bsnes_blob bsnes_state retroarch_state rzip gzip_stream; do
+for target in number_entry file_load snes9x_snapshot bsnes_blob bsnes_state retroarch_state rzip gzip_stream mesen2_state; do
   work="$build_dir/corpus/$target"   # new inputs land here, never in the seeds
   artifacts="$build_dir/artifacts/$target"
   log="$build_dir/fuzz-$target.log"

@@ -34,6 +34,9 @@ packages=(
   # it where the kernel runs no 32-bit code
   nasm gcc-multilib g++-multilib pkg-config python3 libsdl1.2-dev:i386 zlib1g-dev:i386
   libpng-dev:i386 libgl-dev:i386 libx11-dev:i386 qemu-user
+  # Mesen2's emulation core, built from source by the test command: its
+  # makefile compiles with clang++ (Debian's clang gives that name) against SDL2
+  clang libsdl2-dev
   # the shell scripts' lint, run as a test
   shellcheck
 )

@@ -25,7 +25,8 @@ const QString kSaveStateType = QStringLiteral("application/x-zsnes-savestate");
 const QString kSnes9xType = QStringLiteral("application/x-snes9x-savestate");
 const QString kRetroArchType = QStringLiteral("application/x-retroarch-savestate");
 const QString kBsnesType = QStringLiteral("application/x-bsnes-savestate");
-const QStringList kEditorTypes{kSaveStateType, kSnes9xType, kRetroArchType, kBsnesType};
+const QString kMesen2Type = QStringLiteral("application/x-mesen2-savestate");
+const QStringList kEditorTypes{kSaveStateType, kSnes9xType, kRetroArchType, kBsnesType, kMesen2Type};
 
 // What the emulator writes at offset 0: the current header, and the one of
 // versions 0.60 to 1.42.
@@ -41,6 +42,7 @@ const QByteArray kSnes9xStart("#!s9xsnp:0012\nNAM:000013:Thalorim.sfc\0", 38);
 const QByteArray kRzipStart("#RZIPv\x01#\x00\x00\x02\x00\x9d\x14\x07\x00\x00\x00\x00\x00", 20);
 const QByteArray kRastateStart("RASTATE\x01MEM \x6d\x14\x07\x00", 16);
 const QByteArray kBsnesStart("BST1\x1b\x00\x00\x00", 8);
+const QByteArray kMesen2Start("MSS\x01\x01\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\xde\x01\x00", 19);
 // gzip of "Thalorim notes\n", and of the start of a Snes9x state.
 const QByteArray kGzipText("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x0b\xc9\x48\xcc\xc9\x2f\xca\xcc\x55\xc8"
                            "\xcb\x2f\x49\x2d\xe6\x02\x00\x34\xce\x96\xb0\x0f\x00\x00\x00",
@@ -220,6 +222,8 @@ void TestDesktopIntegration::detectsType_data()
     QTest::newRow("RetroArch, plain, no extension") << "auto" << saveState(kRastateStart) << kRetroArchType;
     QTest::newRow("bsnes-mercury core, bare state") << "Thalorim.state" << saveState(kBsnesStart) << kBsnesType;
     QTest::newRow("bsnes-mercury, odd name") << "Thalorim.bst" << saveState(kBsnesStart) << kBsnesType;
+    QTest::newRow("Mesen2") << "Thalorim_1.mss" << saveState(kMesen2Start) << kMesen2Type;
+    QTest::newRow("Mesen2, odd name") << "quick.state" << saveState(kMesen2Start) << kMesen2Type;
 
     // Other programs' files under the same names stay theirs.
     QTest::newRow("text named .state") << "notes.state" << QByteArray("Thalorim notes\n") << "text/plain";
@@ -227,6 +231,7 @@ void TestDesktopIntegration::detectsType_data()
                                          << "application/x-shellscript";
     QTest::newRow("gzip of text named .000") << "notes.000" << kGzipText << "application/gzip";
     QTest::newRow("binary named .frz") << "data.frz" << fixture::randomBytes(4096, 3) << "application/octet-stream";
+    QTest::newRow("text starting MSS") << "notes.state" << QByteArray("MSS notes: buy potions\n") << "text/plain";
     QTest::newRow("RetroArch container, other version") << "other.state" << saveState(QByteArray("RASTATE\x02", 8))
                                                         << "application/octet-stream";
     // No magic tells a gzip-compressed Snes9x state from any other gzip file:

@@ -97,6 +97,8 @@ declare -rA target=(
   [save]="4747 4987"           # cmdSave at 4320,4800, 855 x 375: its centre
   [money]="3000 3380"          # txtMoney at 2520,3240, 1215 x 285
   [p1_hit_points]="2000 740"   # txtHP(0) at 1800,600, 1095 x 285
+  [p1_experience]="2000 1700"  # txtExp at 1800,1560
+  [p1_defense]="4300 740"      # txtStat(0) at 4080,600, 975 x 285
   [p1_white_mp]="2000 2180"    # txtMP(0) to txtMP(2) at 1800,2040 / 2520 / 3000
   [p1_black_mp]="2000 2660"
   [p1_wizard_mp]="2000 3140"
@@ -170,9 +172,9 @@ wait_for_window() {  # wait_for_window TITLE DESCRIPTION: prints the window
   poll "no $2 appeared" find_other_window "$1"
 }
 
-start_editor() {
+start_editor() {  # start_editor [FILE]: the editor, loading FILE as its command line asks
   cp "$fixture" "$save"
-  "$editor" >"$case_dir/editor.log" 2>&1 &
+  "$editor" "$@" >"$case_dir/editor.log" 2>&1 &
   app_pid=$!
   echo "$app_pid" >"$work/app.pid"
   main=
@@ -513,6 +515,56 @@ case_snes9x_state_loads_in_retroarch() {
   retroarch_round_trip --core-path "$core"
 }
 
+# Mesen2's own state of a test ROM that writes byte i = (i * 7 + 3) & 255
+# from $7E0E84 on, given on the editor's command line. The pattern puts
+# money, player 1's experience, the quantities and player 2's magic points
+# above their bounds, so those are typed too, with one stat. Unpacked, the
+# saved state differs from the one given in the typed fields' bytes alone.
+case_mesen2_state_from_the_command_line() {
+  local real="$emulator_sources/states/mesen2-2.1.1-test-rom.mss" state="$case_dir/d128k_1.mss"
+  local unpack unpacked before after wram flag want now at box what sep
+  unpack="$(dirname "$(dirname "$editor")")/tests/emulators/mesen2_unpack"
+  [ -f "$real" ] ||
+    skip "no Mesen2 state at $real: put the project's shared folder, with emulators/states/mesen2-2.1.1-test-rom.mss, beside the project"
+  [ -x "$unpack" ] || fail "no $unpack; build first"
+  cat "$real" >"$state"  # writable, unlike the shared folder's copy
+  start_editor "$state"
+  main_answers
+  type_into money 7654321
+  click tab_player1
+  type_into p1_experience 54321
+  type_into p1_defense 77
+  click tab_player2
+  for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
+  click tab_items
+  for box in quantity_1 quantity_2 quantity_3 quantity_4; do type_into "$box" 9; done
+  click save
+  expect_box Thalorim "$saved" Return
+  exit_by_menu
+
+  before="$case_dir/before.unpacked" after="$case_dir/after.unpacked"
+  unpacked=$("$unpack" "$real" "$before") || fail "the state given cannot be unpacked"
+  read -r wram _ <<<"$unpacked"
+  unpacked=$("$unpack" "$state" "$after") || fail "the saved state cannot be unpacked: it is damaged"
+  read -r at flag <<<"$unpacked"
+  [ "$flag" = 1 ] || fail "the saved state's fields are no longer packed"
+  [ "$at" = "$wram" ] || fail "work RAM moved in the saved state, from $wram to $at"
+  # WRAM offsets: money 3716, quantities 3743 to 3749, player 1's experience
+  # 4113 and defense 4131, player 2's magic points 4248.
+  want='' sep=''
+  for at in 3716 3717 3718 3719 3743 3745 3747 3749 4113 4114 4115 4131 4248 4249 4250; do
+    want+="$sep$((wram + at))" sep=' '
+  done
+  now=$(cmp -l "$before" "$after" 2>&1 | awk '{ printf "%s%s", sep, ($1 ~ /^[0-9]+$/ ? $1 - 1 : $0); sep = " " }')
+  [ "$now" = "$want" ] || fail "the unpacked state changed at \"$now\", expected the typed fields' bytes only: \"$want\""
+  for box in "3716 b1cb7400 money" "4113 31d400 experience" "4131 4d defense" "3743 09 quantity" \
+    "3749 09 quantity" "4248 070707 magic points"; do
+    read -r at want what <<<"$box"
+    now=$(od -A n -t x1 -j $((wram + at)) -N $((${#want} / 2)) "$after" | tr -d ' \n')
+    [ "$now" = "$want" ] || fail "$what at WRAM $at is $now, expected $want"
+  done
+}
+
 all_cases=(
   load_then_save_at_once
   typed_value_changes_only_its_field
@@ -522,6 +574,7 @@ all_cases=(
   about_and_back
   retroarch_state_loads_in_retroarch
   snes9x_state_loads_in_retroarch
+  mesen2_state_from_the_command_line
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
 

@@ -610,7 +610,7 @@ void TestSaveFaults::fuseFileSystems_data()
     QTest::addColumn<QString>("lock");    // held by another program; empty for none
     for (const char *kind : {"bindfs", "fusefat"}) {
         // Compressed files are rewritten and renamed there; FAT knows no owners, modes or attributes.
-        for (const char *format : {"zsnes", "retroarch rzip, snes9x", "snes9x gzip", "retroarch plain, snes9x"})
+        for (const char *format : {"zsnes", "retroarch rzip, snes9x", "snes9x gzip", "retroarch plain, snes9x", "mesen2", "mesen2 stored"})
             QTest::newRow(QByteArray(kind).append(", ").append(format).constData()) << kind << format << QString();
         QTest::newRow(QByteArray(kind).append(", flock held").constData()) << kind << "zsnes" << "flock";
         QTest::newRow(QByteArray(kind).append(", record lock held").constData()) << kind << "zsnes" << "record lock";

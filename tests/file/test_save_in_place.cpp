@@ -390,6 +390,13 @@ void TestSaveInPlace::keepsTheFileItIs_data()
     QTest::newRow("compressed: read-only file") << c << "read-only, own" << true << "the file is read-only";
     QTest::newRow("compressed: exclusive flock by another program") << c << "exclusive flock" << false << kInUse;
     QTest::newRow("compressed: read lock on one byte by another program") << c << "read lock on one byte" << false << kInUse;
+    // Mesen2 packs its fields or stores them: rewritten as RZIP is, or patched in place.
+    QTest::newRow("Mesen2: hard link refused") << "mesen2" << "hard link" << false
+        << "it has more than one name (hard links), and " + rewrite + ", which only this name would show; "
+           "copy it to a file of its own and save that";
+    QTest::newRow("Mesen2: another user's file, saved by root") << "mesen2" << "owned by nobody" << false << saved;
+    QTest::newRow("Mesen2, stored: hard link") << "mesen2 stored" << "hard link" << false << saved;
+    QTest::newRow("Mesen2, stored: writable file in a folder it cannot write") << "mesen2 stored" << "folder 0555" << true << saved;
 }
 
 void TestSaveInPlace::keepsTheFileItIs()
@@ -667,6 +674,7 @@ void TestSaveInPlace::killedAtAnyInstant_data()
     QTest::addColumn<QString>("format");
     QTest::newRow("ZSNES, in place") << "ZSNES";
     QTest::newRow("compressed, rewritten") << kCompressed;
+    QTest::newRow("Mesen2, rewritten") << "mesen2";
 }
 
 // A helper process saves in a loop and is killed at random instants; each
@@ -769,6 +777,8 @@ void TestSaveInPlace::rewriteReadsAgainWhatAnotherProgramWrote_data()
     QTest::newRow("gzip, rewritten as gzip") << "snes9x gzip" << "snes9x gzip" << QString();
     QTest::newRow("RZIP, rewritten uncompressed") << kCompressed << "retroarch plain, snes9x" << changed;
     QTest::newRow("gzip, rewritten uncompressed") << "snes9x gzip" << "snes9x" << changed;
+    QTest::newRow("Mesen2, rewritten packed") << "mesen2" << "mesen2, work RAM the last field" << QString();
+    QTest::newRow("Mesen2, rewritten stored") << "mesen2" << "mesen2 stored" << changed;
 }
 
 // A program that honours no lock may rewrite a compressed file in place while

@@ -32,6 +32,33 @@ QByteArray withRun(QByteArray wram, const FieldValues &values)
     return wram;
 }
 
+// Mesen2 2.1.1's own state of a test ROM that writes byte i = (i * 7 + 3) & 255 from $7E0E84 on.
+const QString kMesen2State = QStringLiteral(EMULATOR_STATES_DIR "/mesen2-2.1.1-test-rom.mss");
+constexpr int kPatternAt = 0x0E84;
+
+QString noMesen2State()
+{
+    return QStringLiteral("no Mesen2 state at %1: put the project's shared folder, with "
+                          "emulators/states/mesen2-2.1.1-test-rom.mss, beside the project").arg(kMesen2State);
+}
+
+QByteArray withLe32(QByteArray bytes, qint64 at, quint32 value)
+{
+    return bytes.replace(int(at), 4, fixture::le32Bytes(value));
+}
+
+// Where the field named `key` starts in a list (its name), and its value.
+const fixture::Mesen2Field &fieldNamed(const QList<fixture::Mesen2Field> &list, const QByteArray &key)
+{
+    static const fixture::Mesen2Field none;
+    for (const fixture::Mesen2Field &f : list) {
+        if (f.key == key)
+            return f;
+    }
+    return none;
+}
+qint64 nameAt(const fixture::Mesen2Field &f) { return f.at - 4 - 1 - f.key.size(); }
+
 } // namespace
 
 class TestSaveStateFormats : public QObject {
@@ -51,6 +78,10 @@ private slots:
     void loadsFileWithoutHeaderAsZsnes();
     void takesNameOfBatterySaveOnlyWithoutHeader_data();
     void takesNameOfBatterySaveOnlyWithoutHeader();
+    void editsMesen2sOwnState_data();
+    void editsMesen2sOwnState();
+    void refusesMesen2StatesItCannotEdit_data();
+    void refusesMesen2StatesItCannotEdit();
     void keepsAFilePutInItsPlace_data();
     void keepsAFilePutInItsPlace();
 
@@ -112,6 +143,10 @@ void TestSaveStateFormats::loadsAndSaves()
             if (i < first || i > last)
                 QVERIFY2(now[i] == old[i], qPrintable(QStringLiteral("chunk %1 changed").arg(i + 1)));
         }
+    }
+    if (before.mesen2Packed) {
+        const QString differ = fixture::firstDifference(fixture::mesen2FieldsOf(after), fixture::mesen2FieldsOf(expected.file));
+        QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("unpacked fields: %1").arg(differ)));
     }
     // Uncompressed: the run alone changed. Compressed: zlib at the same level packs the same bytes.
     const QString differ = fixture::firstDifference(after, expected.file);
@@ -255,12 +290,6 @@ void TestSaveStateFormats::refusesOtherKindsOfFile_data()
 
     for (const fixture::ForeignFile &f : fixture::foreignFiles())
         QTest::newRow(f.row.constData()) << f.name << f.bytes << f.problem;
-
-    const QString mesen = QStringLiteral(EMULATOR_STATES_DIR "/mesen2-2.1.1-test-rom.mss");
-    if (QFile::exists(mesen)) {
-        QTest::newRow("Mesen2 2.1.1's own state") << "Game_1.mss" << fixture::readFile(mesen)
-                                                  << "it is a Mesen2 save state, which this editor cannot edit yet";
-    }
 }
 
 void TestSaveStateFormats::refusesOtherKindsOfFile()
@@ -339,6 +368,160 @@ void TestSaveStateFormats::takesNameOfBatterySaveOnlyWithoutHeader()
     const ReadResult read = readFields(path);
     QVERIFY2(read.ok(), qPrintable(read.error));
     QVERIFY2(read.values == fieldsFromBytes(wram, 0), "the fields loaded are not those in WRAM");
+
+void TestSaveStateFormats::editsMesen2sOwnState_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("packed, as Mesen2 wrote it") << false;
+    QTest::newRow("stored: its fields unpacked in place of the stream") << true;
+}
+
+// The real state: every field loads as the ROM wrote it, and a save changes
+// the bytes of the fields alone; the header, the screenshot, the ROM's name
+// and every other field stay as they were.
+void TestSaveStateFormats::editsMesen2sOwnState()
+{
+    QFETCH(bool, stored);
+    if (!QFile::exists(kMesen2State))
+        QSKIP(qPrintable(noMesen2State()));
+    const QByteArray real = fixture::readFile(kMesen2State);
+    const QByteArray fields = fixture::mesen2FieldsOf(real);
+    QVERIFY2(!fields.isEmpty(), "the real state does not unpack");
+    const qint64 fieldsAt = fixture::mesen2FlagAt(real) + 1;
+    const QByteArray before = stored ? real.left(int(fieldsAt - 1)) + '\0' + fields : real;
+    const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("d128k_1.mss"), before);
+
+    const ReadResult read = readFields(path);
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const Field &f = kFields[i];
+        quint32 expected = 0;
+        for (int b = 0; b < f.width; ++b)
+            expected |= quint32(((f.offset - kPatternAt + b) * 7 + 3) & 255) << (8 * b);
+        QVERIFY2(read.values[i] == expected, qPrintable(QStringLiteral("%1 loads as %2, not %3")
+                                                            .arg(QLatin1String(f.name)).arg(read.values[i]).arg(expected)));
+    }
+
+    FieldValues values = read.values;
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        values[i] = ~values[i] & quint32((quint64(1) << (8 * kFields[i].width)) - 1);
+    const QString error = writeFields(path, values);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const QList<fixture::Mesen2Field> list = fixture::mesen2FieldList(fields);
+    const fixture::Mesen2Field &ram = fieldNamed(list, "memoryManager.workRam");
+    QCOMPARE(ram.size, qint64(kWramSize));
+    QByteArray expectedFields = fields;
+    expectedFields.replace(int(ram.at), int(ram.size), withRun(fields.mid(int(ram.at), int(ram.size)), values));
+    const QByteArray after = fixture::readFile(path);
+    QVERIFY2(after.left(int(fieldsAt)) == before.left(int(fieldsAt)), "the header, the screenshot or the ROM's name changed");
+    const QString differ = fixture::firstDifference(fixture::mesen2FieldsOf(after), expectedFields);
+    QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("the fields: %1").arg(differ)));
+    if (stored) {
+        QVERIFY2(after.size() == before.size(), "a stored state changed its length");
+    } else {
+        QCOMPARE(fixture::getLE(after, int(fieldsAt), 4), quint32(fields.size()));
+        QCOMPARE(fixture::getLE(after, int(fieldsAt) + 4, 4), quint32(after.size() - fieldsAt - 8));
+    }
+    QCOMPARE(readFields(path).values, values);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("d128k_1.mss")});
+}
+
+void TestSaveStateFormats::refusesMesen2StatesItCannotEdit_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem");
+
+    // The real state where the shared folder is beside the project, else one built as Mesen2 writes them.
+    const bool real = QFile::exists(kMesen2State);
+    if (!real)
+        qInfo("%s; the refusals are made from a state built by the tests", qPrintable(noMesen2State()));
+    const QByteArray base = real ? fixture::readFile(kMesen2State)
+                                 : fixture::mesen2State(fixture::mesen2Fields(fixture::validWram(5)));
+    const qint64 flagAt = fixture::mesen2FlagAt(base);
+    const QByteArray fields = fixture::mesen2FieldsOf(base);
+    QVERIFY2(flagAt > 0 && !fields.isEmpty(), "the state to refuse cannot be read");
+    const QList<fixture::Mesen2Field> list = fixture::mesen2FieldList(fields);
+    const fixture::Mesen2Field &ram = fieldNamed(list, "memoryManager.workRam");
+    QVERIFY2(ram.size == kWramSize, "the state to refuse has no work RAM");
+    const qint64 shotLength = fixture::getLE(base, 31, 4);
+    const qint64 packedLength = base.size() - flagAt - 9;
+    const auto withFields = [&base](const QByteArray &f) { return fixture::withMesen2Fields(base, f); };
+    const QString but = QStringLiteral("it is a Mesen2 save state, but ");
+
+    const char *const consoles[] = {"a Game Boy game", "an NES game", "a PC Engine game", "a Master System game",
+                                    "a Game Boy Advance game", "a WonderSwan game"};
+    for (quint32 type = 1; type <= 6; ++type) {
+        QTest::addRow("console type %u, %s", type, consoles[type - 1])
+            << withLe32(base, 11, type) << QStringLiteral("it is a Mesen2 save state of %1").arg(QLatin1String(consoles[type - 1]));
+    }
+    QTest::newRow("console type 7") << withLe32(base, 11, 7)
+        << but + "of console type 7, which this editor does not know (it knows 0, the SNES)";
+    QTest::newRow("format version 5") << withLe32(base, 7, 5)
+        << but + "of format version 5, which this editor does not know (it knows 3 and 4)";
+    QTest::newRow("format version 2") << withLe32(base, 7, 2)
+        << but + "of format version 2, which this editor does not know (it knows 3 and 4)";
+    QTest::newRow("Mesen-S 0.4.0") << withLe32(base, 3, 0x400)
+        << "it is a save state of Mesen 0.4.0, older than Mesen2, which this editor cannot edit";
+    QTest::newRow("ends within its header") << base.left(13) << but + "it ends within its header";
+    QTest::newRow("screenshot over 2 MiB") << withLe32(base, 31, 2 * 1024 * 1024 + 1)
+        << but + "its screenshot's compressed size of 2,097,153 bytes is more than the 2 MiB Mesen2 takes; it is damaged";
+    QTest::newRow("cut within the screenshot") << base.left(int(35 + shotLength / 2))
+        << but + QStringLiteral("its screenshot of %1 compressed bytes runs past the end of the file; it is cut short or damaged")
+                     .arg(grouped(shotLength));
+    QTest::newRow("ROM name past the end") << withLe32(base, 35 + shotLength, 1000000)
+        << but + "its ROM name of 1,000,000 bytes runs past the end of the file; it is cut short or damaged";
+    QTest::newRow("ends after its ROM name") << base.left(int(flagAt)) << but + "it ends before its fields";
+    QTest::newRow("flag 2") << QByteArray(base).replace(int(flagAt), 1, "\x02")
+        << but + "the flag before its fields is 2, neither 0 (stored) nor 1 (compressed); it is damaged";
+    QTest::newRow("ends within its fields' sizes") << base.left(int(flagAt + 5)) << but + "it ends within the sizes of its fields";
+    QTest::newRow("unpacked size of 10 MiB") << withLe32(base, flagAt + 1, 10 * 1024 * 1024)
+        << but + QStringLiteral("its fields are 10,485,760 bytes unpacked and %1 packed, and Mesen2 refuses either from 10 MiB on; "
+                                "it is damaged").arg(grouped(packedLength));
+    QTest::newRow("packed size of 10 MiB") << withLe32(base, flagAt + 5, 10 * 1024 * 1024)
+        << but + QStringLiteral("its fields are %1 bytes unpacked and 10,485,760 packed, and Mesen2 refuses either from 10 MiB on; "
+                                "it is damaged").arg(grouped(fields.size()));
+    QTest::newRow("cut within its packed fields") << base.left(base.size() - 1000)
+        << but + QStringLiteral("its %1 bytes of compressed fields run past the end of the file; it is cut short").arg(grouped(packedLength));
+    QTest::newRow("bytes after its packed fields") << base + QByteArray(100, 'x') << but + "100 bytes follow its compressed fields";
+    QByteArray damaged = base;
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0x55);
+    QTest::newRow("packed fields' checksum wrong") << damaged << but + "its compressed fields are damaged or cut short";
+    QTest::newRow("unpacks to more than it says") << withLe32(base, flagAt + 1, quint32(fields.size() - 1))
+        << but + QStringLiteral("its fields unpack to more than the %1 bytes its header says; it is damaged").arg(grouped(fields.size() - 1));
+    QTest::newRow("unpacks to less than it says") << withLe32(base, flagAt + 1, quint32(fields.size() + 1))
+        << but + "its compressed fields are damaged or cut short";
+
+    QByteArray badName = fields;
+    badName[int(nameAt(list[2]) + 1)] = '\x01';
+    QTest::newRow("a field's name damaged") << withFields(badName)
+        << but + QStringLiteral("the name of its field at byte %1 of the field list is damaged").arg(grouped(nameAt(list[2])));
+    QTest::newRow("a field with no name") << withFields(QByteArray(5, '\0') + fields)
+        << but + "its field at byte 0 of the field list has no name; it is damaged";
+    QTest::newRow("field list cut within work RAM") << withFields(fields.left(int(ram.at + 1000)))
+        << but + "its field \"memoryManager.workRam\" of 131,072 bytes runs past the end of the field list; it is cut short or damaged";
+    QTest::newRow("field list cut within work RAM's size") << withFields(fields.left(int(ram.at - 2)))
+        << but + QStringLiteral("its field list ends within the field at byte %1; it is cut short or damaged").arg(grouped(nameAt(ram)));
+    QTest::newRow("no work RAM") << withFields(QByteArray(fields).replace(int(nameAt(ram)), 21, "memoryManager.workRan"))
+        << but + "it holds no field \"memoryManager.workRam\"";
+    QByteArray smallRam = fields;
+    smallRam.replace(int(nameAt(ram)), int(ram.at + ram.size - nameAt(ram)),
+                     fixture::mesen2Field("memoryManager.workRam", fields.mid(int(ram.at), 65536)));
+    QTest::newRow("work RAM of 65,536 bytes") << withFields(smallRam)
+        << but + "its field \"memoryManager.workRam\" is 65,536 bytes long, not 131,072";
+    QTest::newRow("work RAM twice") << withFields(fields + fields.mid(int(nameAt(ram)), int(ram.at + ram.size - nameAt(ram))))
+        << but + "it holds the field \"memoryManager.workRam\" twice; it is damaged";
+    const fixture::Mesen2Field &last = list.last();
+    QTest::newRow("stored, cut within its last field") << base.left(int(flagAt)) + '\0' + fields.left(fields.size() - 1)
+        << but + QStringLiteral("its field \"%1\" of %2 bytes runs past the end of the field list; it is cut short or damaged")
+                     .arg(QString::fromLatin1(last.key), grouped(last.size));
+}
+
+void TestSaveStateFormats::refusesMesen2StatesItCannotEdit()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
+    checkRefused(QStringLiteral("d128k_1.mss"), file, problem);
 }
 
 void TestSaveStateFormats::checkRefused(const QString &name, const QByteArray &file, const QString &problem)

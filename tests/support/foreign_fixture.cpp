@@ -107,7 +107,6 @@ QList<ForeignFile> foreignFiles()
          notAState("a Windows program")},
         {"WebAssembly", "core.wasm", starting(QByteArray("\0asm\x01\0\0\0", 8)), notAState("a WebAssembly program")},
         {"ISO image", "disc.iso", at(32769, "CD001\x01"), notAState("an ISO disc image")},
-        {"Mesen2-like", "Game_1.mss", starting(QByteArray("MSS\x01\x01\x02\0\x04\0\0\0", 11)), notYet("a Mesen2 save state")},
         {"ares-like", "slot.bst", starting(QByteArray("BST1\x01v144.1", 11)), notYet("an ares save state")},
     };
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,12 +43,12 @@ QByteArray snes9xBlock(const char *name, const QByteArray &data)
     std::abort();
 }
 
-QByteArray zlibStream(const QByteArray &data)
+QByteArray zlibStream(const QByteArray &data, int level = 6)
 {
     uLongf length = compressBound(uLong(data.size()));
     QByteArray out(int(length), '\0');
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(data.constData()),
-                  uLong(data.size()), 6) != Z_OK)
+                  uLong(data.size()), level) != Z_OK)
         fail("compress2 failed");
     out.resize(int(length));
     return out;
@@ -68,6 +69,9 @@ QByteArray inflated(const char *data, qint64 length, int windowBits, qint64 limi
     inflateEnd(&z);
     return status == Z_STREAM_END ? out : QByteArray();
 }
+
+constexpr quint32 kMesen2Version = 0x00020101;  // 2.1.1
+constexpr int kMesen2Level = 1;
 
 } // namespace
 
@@ -205,6 +209,99 @@ QByteArray unpackRzip(const QByteArray &file)
     return content;
 }
 
+QByteArray mesen2Field(const QByteArray &key, const QByteArray &value)
+{
+    return key + '\0' + le32Bytes(quint32(value.size())) + value;
+}
+
+// Some of the 1,341 fields Mesen2 2.1.1 writes for the SNES, with their sizes.
+QByteArray mesen2Fields(const QByteArray &wram, bool wramLast)
+{
+    QByteArray before;
+    before += mesen2Field("cpu.a", randomBytes(2, 80));
+    before += mesen2Field("cpu.cycleCount", randomBytes(8, 81));
+    before += mesen2Field("memoryManager.masterClock", randomBytes(8, 82));
+    before += mesen2Field("memoryManager.hClock", randomBytes(2, 83));
+    QByteArray after;
+    after += mesen2Field("ppu.frameCount", randomBytes(4, 84));
+    after += mesen2Field("ppu.vram", randomBytes(65536, 85));
+    after += mesen2Field("ppu.cgram", randomBytes(512, 86));
+    after += mesen2Field("spc.ram", randomBytes(65536, 87));
+    after += mesen2Field("spc.cycle", randomBytes(8, 88));
+    const QByteArray ram = mesen2Field("memoryManager.workRam", wram);
+    return wramLast ? before + after + ram : before + ram + after;
+}
+
+QByteArray mesen2State(const QByteArray &fields, int format, bool packed)
+{
+    QByteArray state = "MSS" + le32Bytes(kMesen2Version) + le32Bytes(quint32(format));
+    if (format == 3)
+        state += "0123456789abcdef0123456789abcdef01234567";  // the ROM's SHA-1, as text
+    state += le32Bytes(0);  // the SNES
+    const QByteArray frame = randomBytes(2048, 89) + QByteArray(2048, '\x20');
+    const QByteArray shot = zlibStream(frame);
+    state += le32Bytes(quint32(frame.size())) + le32Bytes(256) + le32Bytes(239) + le32Bytes(100) + le32Bytes(quint32(shot.size()))
+             + shot;
+    const QByteArray rom = "Thalorim (U).sfc";
+    state += le32Bytes(quint32(rom.size())) + rom;
+    if (!packed)
+        return state + '\0' + fields;
+    const QByteArray stream = zlibStream(fields, kMesen2Level);
+    return state + '\1' + le32Bytes(quint32(fields.size())) + le32Bytes(quint32(stream.size())) + stream;
+}
+
+qint64 mesen2FlagAt(const QByteArray &file)
+{
+    if (file.size() < 11)
+        return -1;
+    qint64 at = 11 + (getLE(file, 7, 4) == 3 ? 40 : 0) + 4;
+    if (file.size() < at + 20)
+        return -1;
+    at += 20 + getLE(file, int(at) + 16, 4);
+    if (file.size() < at + 4)
+        return -1;
+    at += 4 + getLE(file, int(at), 4);
+    return at < file.size() ? at : -1;
+}
+
+QByteArray mesen2FieldsOf(const QByteArray &file)
+{
+    const qint64 flagAt = mesen2FlagAt(file);
+    if (flagAt < 0)
+        return {};
+    if (file[int(flagAt)] == 0)
+        return file.mid(int(flagAt) + 1);
+    if (file.size() < flagAt + 9)
+        return {};
+    const qint64 packed = std::min<qint64>(getLE(file, int(flagAt) + 5, 4), file.size() - flagAt - 9);
+    return inflated(file.constData() + flagAt + 9, packed, 15, getLE(file, int(flagAt) + 1, 4));
+}
+
+QByteArray withMesen2Fields(const QByteArray &file, const QByteArray &fields)
+{
+    const qint64 flagAt = mesen2FlagAt(file);
+    if (flagAt < 0)
+        fail("no Mesen2 state to put fields into");
+    const QByteArray stream = zlibStream(fields, kMesen2Level);
+    return file.left(int(flagAt)) + '\1' + le32Bytes(quint32(fields.size())) + le32Bytes(quint32(stream.size())) + stream;
+}
+
+QList<Mesen2Field> mesen2FieldList(const QByteArray &fields)
+{
+    QList<Mesen2Field> list;
+    for (int at = 0; at < fields.size();) {
+        const int end = fields.indexOf('\0', at);
+        if (end <= at || end + 5 > fields.size())
+            break;
+        const qint64 size = getLE(fields, end + 1, 4);
+        if (size > fields.size() - (end + 5))
+            break;
+        list.append({fields.mid(at, end - at), end + 5, size});
+        at = int(end + 5 + size);
+    }
+    return list;
+}
+
 QByteArray bsnesState(const QByteArray &wram, qint64 cartridgeRam, const QByteArray &version)
 {
     const qint64 size = kBsnesStateSize + cartridgeRam;
@@ -273,13 +370,26 @@ QStringList stateKinds()
             QStringLiteral("retroarch rzip, bare snes9x"),
             QStringLiteral("retroarch rzip, bare snes9x 2005"),
             QStringLiteral("retroarch rzip, bare bsnes v115.1"),
-            QStringLiteral("retroarch rzip, snes9x, an exact number of chunks")};
+            QStringLiteral("retroarch rzip, snes9x, an exact number of chunks"),
+            QStringLiteral("mesen2"),
+            QStringLiteral("mesen2 format 3"),
+            QStringLiteral("mesen2 stored"),
+            QStringLiteral("mesen2, work RAM the last field")};
 }
 
 StateImage buildState(const QString &kind, const QByteArray &wram)
 {
     StateImage image;
     const auto has = [&kind](const char *word) { return kind.contains(QLatin1String(word)); };
+    if (has("mesen2")) {
+        const QByteArray fields = mesen2Fields(wram, has("last"));
+        const int format = has("format 3") ? 3 : 4;
+        image.content = mesen2State(fields, format, false);
+        image.wramInContent = image.content.size() - fields.size() + fields.indexOf("memoryManager.workRam") + 22 + 4;
+        image.mesen2Packed = !has("stored");
+        image.file = image.mesen2Packed ? mesen2State(fields, format, true) : image.content;
+        return image;
+    }
     const qint64 cartridgeRam = has("8 KiB") ? 8192 : has("32 KiB") ? 32768 : 0;
     if (has("chunk border")) {
         // The run starts 100 bytes before the end of the first chunk.

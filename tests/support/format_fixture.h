@@ -19,6 +19,7 @@ struct StateImage {
     qint64 wramInContent = 0;
     bool gzip = false;
     bool rzip = false;
+    bool mesen2Packed = false;  // a Mesen2 state whose fields are compressed
 };
 
 // Every kind buildState() knows, one per container and nesting.
@@ -40,6 +41,30 @@ QByteArray rastateBlock(const QByteArray &name, const QByteArray &data);
 QByteArray rzip(const QByteArray &content, quint32 chunkSize = 131072);
 QByteArray gzip(const QByteArray &content);
 QByteArray le32Bytes(quint32 value);
+
+// Mesen2's states of the SNES, as Mesen2 2.1.1 writes them: a field (`key\0`,
+// size, bytes); a field list with WRAM among fields of the sizes Mesen2's
+// own have; the state around a list: "MSS", the version, format version 4
+// (or 3, with a SHA-1 text), console type 0, a screenshot and the ROM's name,
+// then the fields packed at Mesen2's level 1 with both sizes, or stored.
+QByteArray mesen2Field(const QByteArray &key, const QByteArray &value);
+QByteArray mesen2Fields(const QByteArray &wram, bool wramLast = false);
+QByteArray mesen2State(const QByteArray &fields, int format = 4, bool packed = true);
+// Where a Mesen2 state's flag lies, past its header, screenshot and ROM
+// name; -1 where the state ends sooner.
+qint64 mesen2FlagAt(const QByteArray &file);
+// A Mesen2 state's field list, unpacked or as stored; empty where it cannot be read.
+QByteArray mesen2FieldsOf(const QByteArray &file);
+// The state with `fields` in place of its own, packed at level 1 with both sizes set.
+QByteArray withMesen2Fields(const QByteArray &file, const QByteArray &fields);
+// The fields of a list in order: key, where the value starts, its length;
+// stops at the first that is damaged.
+struct Mesen2Field {
+    QByteArray key;
+    qint64 at = 0;
+    qint64 size = 0;
+};
+QList<Mesen2Field> mesen2FieldList(const QByteArray &fields);
 
 // The unpacked content of an RZIP or gzip file, for checks; empty where it is damaged.
 QByteArray unpackRzip(const QByteArray &file);

@@ -1,5 +1,5 @@
 // The window is the same for every format: a Snes9x, Snes9x 2005, bsnes,
-// bsnes-mercury or RetroArch save state, compressed or not, loads into the
+// bsnes-mercury, RetroArch or Mesen2 save state, compressed or not, loads into the
 // boxes and saves back through the window's own commands, with the file
 // compared byte for byte, and a bad one or another kind of file is refused
 // in the message frame of every load.
@@ -34,7 +34,8 @@ void TestOtherFormats::editedAndSaved_data()
     QTest::addColumn<QString>("kind");
     for (const char *kind : {"retroarch rzip, snes9x", "retroarch rzip, bsnes", "snes9x gzip", "bsnes balanced, 8 KiB cartridge RAM",
                              "retroarch plain, snes9x",
-                             "retroarch rzip, snes9x v14", "snes9x 2005", "bsnes v115.1, 8 KiB cartridge RAM"})
+                             "retroarch rzip, snes9x v14", "snes9x 2005", "bsnes v115.1, 8 KiB cartridge RAM", "mesen2",
+                             "mesen2 stored"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
