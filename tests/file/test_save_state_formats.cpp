@@ -368,6 +368,7 @@ void TestSaveStateFormats::takesNameOfBatterySaveOnlyWithoutHeader()
     const ReadResult read = readFields(path);
     QVERIFY2(read.ok(), qPrintable(read.error));
     QVERIFY2(read.values == fieldsFromBytes(wram, 0), "the fields loaded are not those in WRAM");
+}
 
 void TestSaveStateFormats::editsMesen2sOwnState_data()
 {
