@@ -71,13 +71,13 @@ QByteArray validSaveState()
     QByteArray bytes(kSaveStateSize, '\0');
     for (char &b : bytes)
         b = char(gen() & 0xFF);
-    savestate::FieldValues values = savestate::fieldsFromBytes(bytes);
-    for (std::size_t i = 0; i < savestate::kFieldCount; ++i) {
-        const savestate::Field &f = savestate::kFields[i];
+    fields::FieldValues values = fields::fieldsFromBytes(bytes);
+    for (std::size_t i = 0; i < fields::kFieldCount; ++i) {
+        const fields::Field &f = fields::kFields[i];
         if (f.min < f.max)
-            values[i] = savestate::storedValue(f, f.min + qint64(values[i]) % (f.max - f.min + 1));
+            values[i] = fields::storedValue(f, f.min + qint64(values[i]) % (f.max - f.min + 1));
     }
-    savestate::putFields(bytes, values);
+    fields::putFields(bytes, values);
     return bytes;
 }
 
@@ -169,19 +169,19 @@ long diskUseKb(const QString &path)
 // The load and save rows of one file; saving alternates two value sets, so every save really changes it.
 std::vector<Row> loadAndSave(const QString &path, int runs, const char *load, const char *save)
 {
-    const savestate::ReadResult first = savestate::readFields(path);
+    const file::ReadResult first = file::readFields(path);
     if (!first.ok())
         fail(qPrintable(first.error));
-    savestate::FieldValues other = first.values;
+    fields::FieldValues other = first.values;
     other[0] ^= 1;
     int saves = 0;
     return {
         measured(load, runs, [&] {
-            if (!savestate::readFields(path).ok())
+            if (!file::readFields(path).ok())
                 fail("a load failed");
         }),
         measured(save, runs, [&] {
-            if (!savestate::writeFields(path, ++saves % 2 ? other : first.values).isEmpty())
+            if (!file::writeFields(path, ++saves % 2 ? other : first.values).isEmpty())
                 fail("a save failed");
         }),
     };
@@ -322,7 +322,7 @@ void otherFormats(int runs)
     };
     const auto format = [](const char *name, const char *kind) {
         const fixture::StateImage image = fixture::buildState(QString::fromLatin1(kind), fixture::validWram(7));
-        return Format{name, image, image.gzip || image.rzip || image.mesen2Packed ? -1 : image.wramInContent + savestate::kRunStart,
+        return Format{name, image, image.gzip || image.rzip || image.mesen2Packed ? -1 : image.wramInContent + fields::kRunStart,
                       qstrcmp(kind, "mesen2 stored") == 0};
     };
     const Format all[] = {
@@ -348,18 +348,18 @@ void otherFormats(int runs)
         writeWhole(path, packedFile, false);
         const QByteArray name = QFile::encodeName(path);
         std::function<void()> leastLoad, leastSave;
-        char run[savestate::kRunLength];
+        char run[fields::kRunLength];
         QByteArray unpacked;
         if (format.run >= 0) {
             // The run's read; its write and sync.
             leastLoad = [&] {
                 const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0 || ::pread(fd, run, sizeof run, off_t(format.run)) != savestate::kRunLength || ::close(fd) != 0)
+                if (fd < 0 || ::pread(fd, run, sizeof run, off_t(format.run)) != fields::kRunLength || ::close(fd) != 0)
                     fail("a read failed");
             };
             leastSave = [&] {
                 const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-                if (fd < 0 || ::pwrite(fd, run, sizeof run, off_t(format.run)) != savestate::kRunLength || ::fdatasync(fd) != 0
+                if (fd < 0 || ::pwrite(fd, run, sizeof run, off_t(format.run)) != fields::kRunLength || ::fdatasync(fd) != 0
                     || ::close(fd) != 0)
                     fail("a write failed");
             };

@@ -6,7 +6,10 @@
 
 #include <limits>
 
-namespace savestate {
+using namespace fields;
+using namespace file;
+
+namespace editing {
 
 namespace {
 
@@ -177,4 +180,4 @@ std::optional<SaveStateEdit::Refusal> SaveStateEdit::takeEntries(const Entries &
     return std::nullopt;
 }
 
-} // namespace savestate
+} // namespace editing

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace savestate {
+namespace editing {
 
 // The box of a number that no load shows (experience) shows this until the
 // user types a value of their own; saving takes it, as an empty box, for
@@ -26,7 +26,7 @@ struct Entry {
     bool cut = false;  // the box reached its length limit, so the text may have lost its end
 };
 // Only the fields with a box or a list are read.
-using Entries = std::array<Entry, kFieldCount>;
+using Entries = std::array<Entry, fields::kFieldCount>;
 
 struct SaveOutcome {
     enum class Kind { Saved, FileRefused, EntryRefused, WriteFailed };
@@ -53,15 +53,15 @@ public:
     // Sets or clears one bit of a flag byte outright.
     void setBit(std::size_t field, quint8 bit, bool on);
     // Every field of an owner at once (a grant, or a flag page's fresh start).
-    void fill(Owner owner, quint8 value);
+    void fill(fields::Owner owner, quint8 value);
 
     // The text a load puts into the field's box, or nothing where the box
-    // keeps its own (Input::UnshownNumber) or there is no box.
+    // keeps its own (fields::Input::UnshownNumber) or there is no box.
     std::optional<QString> loadedText(std::size_t field) const;
     // The list entry of a code field, or nothing for a code outside its table.
     std::optional<int> listIndex(std::size_t field) const;
 
-    // Takes and checks every entry in kEntryOrder and writes all fields in
+    // Takes and checks every entry in fields::kEntryOrder and writes all fields in
     // one go, or nothing. List choices and a typed unshown number are taken
     // as their checks pass, and stay taken when a later one refuses.
     [[nodiscard]] SaveOutcome save(const Entries &entries);
@@ -71,14 +71,14 @@ private:
         QString message;
         std::size_t field;
     };
-    [[nodiscard]] std::optional<Refusal> takeEntries(const Entries &entries, FieldValues &values,
+    [[nodiscard]] std::optional<Refusal> takeEntries(const Entries &entries, fields::FieldValues &values,
                                                      SaveOutcome &outcome);
 
     QString path_;
-    FieldValues values_{};
+    fields::FieldValues values_{};
 };
 
 // The names a code field's list offers, in list order.
-QStringList listEntries(const Field &field);
+QStringList listEntries(const fields::Field &field);
 
-} // namespace savestate
+} // namespace editing

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-namespace savestate {
+namespace fields {
 
 namespace {
 
@@ -111,9 +111,9 @@ ListCheck checkListText(const Field &field, const QString &text)
     return check;
 }
 
-} // namespace savestate
+} // namespace fields
 
-namespace savestate {
+namespace fields {
 
 namespace {
 
@@ -210,4 +210,4 @@ double roundHalfEven(double value)
     return rounded;
 }
 
-} // namespace savestate
+} // namespace fields

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace savestate {
+namespace fields {
 
 // Accepts, and nothing else: blanks (spaces, tabs) around the number, an
 // optional sign (+ or -), digits either plain or grouped by commas in threes
@@ -55,4 +55,4 @@ struct ListCheck {
 // refused, so that a typed choice is never dropped in silence.
 ListCheck checkListText(const Field &field, const QString &text);
 
-} // namespace savestate
+} // namespace fields

@@ -1,6 +1,6 @@
 #include "fields/field_codec.h"
 
-namespace savestate {
+namespace fields {
 
 FieldValues fieldsAt(const char *bytes, int start)
 {
@@ -59,4 +59,4 @@ quint32 storedValue(const Field &field, qint64 shown)
     return quint32(raw & mask);
 }
 
-} // namespace savestate
+} // namespace fields

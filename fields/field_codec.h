@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 
-namespace savestate {
+namespace fields {
 
 // Stored value to the number the editor shows (money signed, attack + 20).
 qint64 shownValue(const Field &field, quint32 stored);
@@ -26,4 +26,4 @@ FieldValues fieldsFromBytes(const QByteArray &bytes, qint64 wramOffset = kZsnesW
 // Lays the fields into such an image.
 void putFields(QByteArray &bytes, const FieldValues &values, qint64 wramOffset = kZsnesWramOffset);
 
-} // namespace savestate
+} // namespace fields

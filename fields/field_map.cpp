@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace savestate {
+namespace fields {
 
 const Field &fieldOf(Owner owner, int index)
 {
@@ -52,4 +52,4 @@ std::optional<int> itemListIndex(quint32 code) { return listIndexOf(kItems, code
 std::optional<quint8> weaponCodeOf(const QString &text) { return codeOf(kWeapons, text); }
 std::optional<quint8> itemCodeOf(const QString &text) { return codeOf(kItems, text); }
 
-} // namespace savestate
+} // namespace fields

@@ -12,7 +12,7 @@
 
 class QString;
 
-namespace savestate {
+namespace fields {
 
 enum class Encoding {
     Byte,       // unsigned, 0..255
@@ -233,4 +233,4 @@ inline constexpr auto kSpecialItemBoxes1 = tableOf<FlagBox>({
     {"Libra Crest", 1, 0x40},  {"Captains Cap", 1, 0x80},
 });
 
-} // namespace savestate
+} // namespace fields

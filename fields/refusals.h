@@ -2,7 +2,7 @@
 // Every sentence with which saving refuses an entry, beside the checks in
 // entry_checks.cpp that choose them. %1 is the box's name, %2 a bound.
 
-namespace savestate::refusals {
+namespace fields::refusals {
 
 // Saving words its refusal of a value above the bound once per group of
 // boxes, as it always has: hit points without digit grouping, the quantities
@@ -20,4 +20,4 @@ inline constexpr char kBelow[] = "Please set %1 to %2 or above";
 inline constexpr char kNotANumber[] = "Please enter a number for %1";
 inline constexpr char kNotInList[] = "Please choose %1 from the list";
 
-} // namespace savestate::refusals
+} // namespace fields::refusals

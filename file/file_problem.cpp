@@ -6,7 +6,9 @@
 
 #include <QDir>
 
-namespace savestate {
+using namespace fields;
+
+namespace file {
 
 namespace {
 
@@ -202,4 +204,4 @@ QString fileMessage(const QString &path, Purpose purpose, const FileProblem &pro
     return message;
 }
 
-} // namespace savestate
+} // namespace file

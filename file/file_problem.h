@@ -11,7 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace savestate {
+namespace file {
 
 using platform::Purpose;
 using platform::OpenRefusal;
@@ -70,4 +70,4 @@ enum class FileLeft { Untouched, AsItWas, MaybeChanged };
 QString fileMessage(const QString &path, Purpose purpose, const FileProblem &problem,
                     FileLeft left = FileLeft::Untouched);
 
-} // namespace savestate
+} // namespace file

@@ -9,7 +9,9 @@
 
 #include <memory>
 
-namespace savestate {
+using namespace fields;
+
+namespace file {
 
 namespace {
 
@@ -234,4 +236,4 @@ QString writeFields(const QString &path, const FieldValues &values)
     return target.write(values);
 }
 
-} // namespace savestate
+} // namespace file

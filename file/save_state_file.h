@@ -1,13 +1,13 @@
 #pragma once
 // Reading and writing the mapped fields of a save-state file of any format
 // this editor knows (formats/save_state.h). An uncompressed file is patched in
-// place: only the bytes of kFields are ever written, so the file stays the
+// place: only the bytes of fields::kFields are ever written, so the file stays the
 // same file (owner, group, mode, ACL, extended attributes, hard links), and
 // nothing beside it is ever created. A compressed file is rewritten beside
 // itself and renamed into place, keeping owner, group, mode, ACL and extended
 // attributes, and refused where a rename could not keep the file the same.
 
-#include "fields/field_codec.h"  // fieldsFromBytes and putFields, for the callers that lay images
+#include "fields/field_codec.h"  // fields::fieldsFromBytes and fields::putFields, for the callers that lay images
 #include "fields/field_map.h"
 #include "platform/file_replace.h"
 #include "platform/native_file.h"
@@ -21,11 +21,11 @@ namespace formats {
 class SaveState;
 }
 
-namespace savestate {
+namespace file {
 
 
 struct ReadResult {
-    FieldValues values{};
+    fields::FieldValues values{};
     QString error;  // a message for the user, naming the file; empty on success
     bool ok() const { return error.isEmpty(); }
 };
@@ -52,11 +52,11 @@ public:
     // compressed file: rewrites it). Returns the message that reports a
     // failure, or an empty string once the new values are on the disk. Call
     // once, and only when refusal() is empty.
-    [[nodiscard]] QString write(const FieldValues &values);
+    [[nodiscard]] QString write(const fields::FieldValues &values);
 
 private:
     void close();
-    [[nodiscard]] QString rewrite(const FieldValues &values);
+    [[nodiscard]] QString rewrite(const fields::FieldValues &values);
 
     QString path_;
     QString refusal_;
@@ -69,6 +69,6 @@ private:
 [[nodiscard]] QString checkSaveTarget(const QString &path);
 
 // Opens, checks and writes in one go; the refusal or failure, or an empty string.
-[[nodiscard]] QString writeFields(const QString &path, const FieldValues &values);
+[[nodiscard]] QString writeFields(const QString &path, const fields::FieldValues &values);
 
-} // namespace savestate
+} // namespace file

@@ -20,7 +20,8 @@
 #include <cstdint>
 #include <vector>
 
-using namespace savestate;
+using namespace fields;
+using namespace file;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <optional>
 
-using namespace savestate;
+using namespace fields;
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 QLineEdit *FieldBoxes::addBox(QWidget *page, const QString &name, std::size_t field, const QString &text)
 {
-    const savestate::Field &f = savestate::kFields[field];
+    const fields::Field &f = fields::kFields[field];
     // Saving reads these words as "keep the stored value".
-    auto *box = new QLineEdit(f.input == savestate::Input::UnshownNumber ? QString::fromLatin1(savestate::kEnterAmount)
+    auto *box = new QLineEdit(f.input == fields::Input::UnshownNumber ? QString::fromLatin1(editing::kEnterAmount)
                                                                          : text,
                               page);
     box->setObjectName(name);
-    box->setToolTip(savestate::boxToolTip(f));
+    box->setToolTip(fields::boxToolTip(f));
     boxes_[field] = box;
     return box;
 }
@@ -30,7 +30,7 @@ QComboBox *FieldBoxes::addList(QWidget *page, const QString &name, std::size_t f
     // the entries, whose indexes stand for codes.
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
-    list->addItems(savestate::listEntries(savestate::kFields[field]));
+    list->addItems(editing::listEntries(fields::kFields[field]));
     // An editable list selects its first entry as soon as it has one; the
     // lists start empty until a save state names their entries.
     list->setCurrentIndex(-1);
@@ -47,7 +47,7 @@ QCheckBox *FieldBoxes::addFlag(QWidget *page, const QString &name, std::size_t f
     return box;
 }
 
-void FieldBoxes::takeFlag(const QCheckBox *box, savestate::SaveStateEdit &edit) const
+void FieldBoxes::takeFlag(const QCheckBox *box, editing::SaveStateEdit &edit) const
 {
     const auto flag = std::find_if(flags_.begin(), flags_.end(), [box](const FlagBit &f) { return f.box == box; });
     Q_ASSERT(flag != flags_.end());
@@ -61,9 +61,9 @@ QWidget *FieldBoxes::boxOf(std::size_t field) const
     return lists_[field];
 }
 
-void FieldBoxes::showLoaded(const savestate::SaveStateEdit &edit)
+void FieldBoxes::showLoaded(const editing::SaveStateEdit &edit)
 {
-    for (std::size_t i = 0; i < savestate::kFieldCount; ++i) {
+    for (std::size_t i = 0; i < fields::kFieldCount; ++i) {
         if (QLineEdit *box = boxes_[i]) {
             if (const std::optional<QString> text = edit.loadedText(i))
                 box->setText(*text);
@@ -80,10 +80,10 @@ void FieldBoxes::choose(std::size_t field, int listIndex)
     lists_[field]->setCurrentIndex(listIndex);
 }
 
-savestate::Entries FieldBoxes::entries() const
+editing::Entries FieldBoxes::entries() const
 {
-    savestate::Entries entries;
-    for (std::size_t i = 0; i < savestate::kFieldCount; ++i) {
+    editing::Entries entries;
+    for (std::size_t i = 0; i < fields::kFieldCount; ++i) {
         if (const QLineEdit *box = boxes_[i]) {
             // A line edit keeps only the first maxLength characters of a
             // longer text, so a text that reached the limit may be cut.

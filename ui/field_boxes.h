@@ -27,14 +27,14 @@ public:
     QCheckBox *addFlag(QWidget *page, const QString &name, std::size_t field, quint8 bit, const char *caption);
 
     // Shows the values of a file just loaded.
-    void showLoaded(const savestate::SaveStateEdit &edit);
+    void showLoaded(const editing::SaveStateEdit &edit);
     // Shows a list's entry.
     void choose(std::size_t field, int listIndex);
-    savestate::Entries entries() const;
+    editing::Entries entries() const;
     // Sets or clears the bit that a check box owns, as the box shows it now.
     // The bit is set outright, so a box whose state disagrees with its bit
     // (after a grant, a second Yes or a load) still changes only that bit.
-    void takeFlag(const QCheckBox *box, savestate::SaveStateEdit &edit) const;
+    void takeFlag(const QCheckBox *box, editing::SaveStateEdit &edit) const;
 
     // The box or list of a field, or null where no page shows it.
     QWidget *boxOf(std::size_t field) const;
@@ -46,7 +46,7 @@ private:
         quint8 bit;
     };
 
-    std::array<QLineEdit *, savestate::kFieldCount> boxes_{};
-    std::array<QComboBox *, savestate::kFieldCount> lists_{};
+    std::array<QLineEdit *, fields::kFieldCount> boxes_{};
+    std::array<QComboBox *, fields::kFieldCount> lists_{};
     std::vector<FlagBit> flags_;
 };

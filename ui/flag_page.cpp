@@ -6,7 +6,7 @@
 #include "ui/messages.h"
 #include "ui/tab_control.h"
 
-FlagPage::FlagPage(const PageContext &context, TabControl *tabs, const char *prompt, savestate::Owner owner)
+FlagPage::FlagPage(const PageContext &context, TabControl *tabs, const char *prompt, fields::Owner owner)
     : QWidget(tabs), context_(context), prompt_(prompt), owner_(owner)
 {
     connect(tabs, &TabControl::currentChanged, this, [this, tabs](int current) {

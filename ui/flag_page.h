@@ -18,7 +18,7 @@ public:
     bool editing() const { return editing_; }
 
 protected:
-    FlagPage(const PageContext &context, TabControl *tabs, const char *prompt, savestate::Owner owner);
+    FlagPage(const PageContext &context, TabControl *tabs, const char *prompt, fields::Owner owner);
 
     // The one step of every check box's handler, run whenever the box
     // changes, by a click or by code: while the page edits, the box's bit
@@ -31,6 +31,6 @@ private:
     void SSTab1_Click();
 
     const char *prompt_;
-    savestate::Owner owner_;
+    fields::Owner owner_;
     bool editing_ = false;
 };

@@ -29,7 +29,7 @@ GeneralPage::GeneralPage(const PageContext &context, QWidget *tabs)
     QLabel *lblRead = newCentredLabel(this, "lblRead", texts::kReadFirst);
     QLabel *lblMoney = newLabel(this, "lblMoney", QString::fromLatin1(texts::kMoney));
     QLineEdit *txtMoney = context.boxes.addBox(this, QStringLiteral("txtMoney"),
-                                               savestate::fieldIndexOf(savestate::Owner::Money, 0));
+                                               fields::fieldIndexOf(fields::Owner::Money, 0));
 
     place(lblWelcome, 1560, 600, 2535, 975);
     place(lblRead, 1560, 1800, 2535, 495);

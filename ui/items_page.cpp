@@ -14,7 +14,7 @@
 
 #include <array>
 
-using savestate::Owner;
+using fields::Owner;
 
 ItemsPage::ItemsPage(const PageContext &context, QWidget *tabs)
     : QWidget(tabs)
@@ -33,8 +33,8 @@ ItemsPage::ItemsPage(const PageContext &context, QWidget *tabs)
         lblQty[i] = newLabel(this, name.constData(), QString::fromLatin1(texts::kQuantity));
     }
     for (int i = 0; i < 4; ++i) {
-        cboItem[i] = context.boxes.addList(this, indexed("cboItem", i), savestate::fieldIndexOf(Owner::Item, i));
-        txtQty[i] = context.boxes.addBox(this, indexed("txtQty", i), savestate::fieldIndexOf(Owner::Quantity, i),
+        cboItem[i] = context.boxes.addList(this, indexed("cboItem", i), fields::fieldIndexOf(Owner::Item, i));
+        txtQty[i] = context.boxes.addBox(this, indexed("txtQty", i), fields::fieldIndexOf(Owner::Quantity, i),
                                          QStringLiteral("0"));
     }
 

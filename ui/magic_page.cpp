@@ -14,7 +14,7 @@
 
 #include <array>
 
-using savestate::Owner;
+using fields::Owner;
 
 namespace {
 
@@ -66,11 +66,11 @@ MagicPage::MagicPage(const PageContext &context, TabControl *tabs)
         place(white, 840, 120, 975, 255);
         place(black, 840, 1320, 975, 255);
         place(wizard, 840, 2520, 1095, 255);
-        for (int i = 0; i < int(savestate::kSpellBoxes.size()); ++i) {
-            const savestate::FlagBox &spell = savestate::kSpellBoxes[std::size_t(i)];
+        for (int i = 0; i < int(fields::kSpellBoxes.size()); ++i) {
+            const fields::FlagBox &spell = fields::kSpellBoxes[std::size_t(i)];
             QCheckBox *box = context.boxes.addFlag(
                 frame, indexed(column.boxName, i),
-                savestate::fieldIndexOf(Owner::Spells, column.firstIndex + spell.byte), spell.bit, spell.caption);
+                fields::fieldIndexOf(Owner::Spells, column.firstIndex + spell.byte), spell.bit, spell.caption);
             (c == 0 ? chkMagic : chkMagic1)[std::size_t(i)] = box;
             connect(box, &QCheckBox::toggled, this,
                     [this, c, i] { c == 0 ? chkMagic_Click(i) : chkMagic1_Click(i); });
@@ -112,6 +112,6 @@ void MagicPage::giveAllSpells(int firstIndex)
 {
     grant(context_, [this, firstIndex] {
         for (int i = firstIndex; i < firstIndex + 2; ++i)
-            context_.edit.setStored(savestate::fieldIndexOf(Owner::Spells, i), 0xFF);
+            context_.edit.setStored(fields::fieldIndexOf(Owner::Spells, i), 0xFF);
     });
 }

@@ -22,6 +22,6 @@ private:
     // Gives a player every spell: the two spell bytes from firstIndex.
     void giveAllSpells(int firstIndex);
 
-    std::array<QCheckBox *, savestate::kSpellBoxes.size()> chkMagic{};
-    std::array<QCheckBox *, savestate::kSpellBoxes.size()> chkMagic1{};
+    std::array<QCheckBox *, fields::kSpellBoxes.size()> chkMagic{};
+    std::array<QCheckBox *, fields::kSpellBoxes.size()> chkMagic1{};
 };

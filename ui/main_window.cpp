@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-using savestate::Owner;
+using fields::Owner;
 
 namespace {
 
@@ -56,11 +56,11 @@ QAction *addEntry(QMenu *menu, const char *name, const char *text, const QKeySeq
 
 // The bytes of one owner's fields, as many as the record keeps.
 template <std::size_t N>
-std::array<quint8, N> bytesOf(const savestate::SaveStateEdit &edit, Owner owner)
+std::array<quint8, N> bytesOf(const editing::SaveStateEdit &edit, Owner owner)
 {
     std::array<quint8, N> bytes{};
     for (std::size_t i = 0; i < N; ++i)
-        bytes[i] = quint8(edit.stored(savestate::fieldIndexOf(owner, int(i))));
+        bytes[i] = quint8(edit.stored(fields::fieldIndexOf(owner, int(i))));
     return bytes;
 }
 
@@ -101,7 +101,7 @@ EditorState frmThalorim::state() const
     state.SpellFlags = bytesOf<4>(edit_, Owner::Spells);
     state.WeaponFlags = bytesOf<2>(edit_, Owner::OwnedWeapons);
     state.ArmorFlags = bytesOf<3>(edit_, Owner::OwnedArmor);
-    state.Experience = qint32(edit_.stored(savestate::fieldIndexOf(Owner::Experience, 0)));
+    state.Experience = qint32(edit_.stored(fields::fieldIndexOf(Owner::Experience, 0)));
     state.SpecialEditActive = specialItems_->editing();
     state.SpellEditActive = magic_->editing();
     return state;
@@ -218,22 +218,22 @@ void frmThalorim::cmdSave_Click()
 
 void frmThalorim::WriteSaveState()
 {
-    const savestate::SaveOutcome outcome = edit_.save(boxes_.entries());
+    const editing::SaveOutcome outcome = edit_.save(boxes_.entries());
     // The list's own matching runs only when it loses the focus; choosing
     // here gives every way of saving the same outcome.
     for (const auto &[field, entry] : outcome.chosenEntries)
         boxes_.choose(field, entry);
 
     switch (outcome.kind) {
-    case savestate::SaveOutcome::Kind::Saved:
+    case editing::SaveOutcome::Kind::Saved:
         dialogs_->showMessage(QString::fromLatin1(texts::kSaved), QString::fromLatin1(texts::kApplicationTitle),
                               DialogSeam::Icon::Exclamation);
         break;
-    case savestate::SaveOutcome::Kind::EntryRefused:
+    case editing::SaveOutcome::Kind::EntryRefused:
         refuseSave(outcome.message, outcome.field);
         break;
-    case savestate::SaveOutcome::Kind::FileRefused:
-    case savestate::SaveOutcome::Kind::WriteFailed:
+    case editing::SaveOutcome::Kind::FileRefused:
+    case editing::SaveOutcome::Kind::WriteFailed:
         dialogs_->showMessage(outcome.message);
         break;
     }

@@ -62,7 +62,7 @@ private:
     // Shows why the save was refused, then takes the user to the box at fault.
     void refuseSave(const QString &message, std::size_t field);
 
-    savestate::SaveStateEdit edit_;
+    editing::SaveStateEdit edit_;
     FieldBoxes boxes_;
     std::unique_ptr<DialogSeam> dialogs_;
     QPointer<frmAbout> about_;

@@ -6,12 +6,12 @@
 
 class DialogSeam;
 class FieldBoxes;
-namespace savestate {
+namespace editing {
 class SaveStateEdit;
 }
 
 struct PageContext {
-    savestate::SaveStateEdit &edit;
+    editing::SaveStateEdit &edit;
     DialogSeam &dialogs;
     FieldBoxes &boxes;
 };

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-using savestate::Owner;
+using fields::Owner;
 
 namespace {
 
@@ -109,14 +109,14 @@ PlayerPage::PlayerPage(const PageContext &context, int player, QWidget *tabs)
         for (const Row &row : sheet.rows) {
             if (row.column != column)
                 continue;
-            const std::size_t field = savestate::fieldIndexOf(row.owner, row.index);
+            const std::size_t field = fields::fieldIndexOf(row.owner, row.index);
             const Column &at = kColumns[column];
             const int top = kFirstLineTop + row.line * kLineSpacing;
             const int boxLeft = row.boxLeft ? row.boxLeft : at.boxLeft;
 
             QLabel *label = newLabel(this, row.label, QString::fromLatin1(row.caption));
             QWidget *box = nullptr;
-            if (savestate::kFields[field].input == savestate::Input::Choice) {
+            if (fields::kFields[field].input == fields::Input::Choice) {
                 box = context.boxes.addList(this, QLatin1String(row.box), field);
                 place(box, boxLeft, top, 1335, 315);
             } else {

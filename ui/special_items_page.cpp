@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-using savestate::Owner;
+using fields::Owner;
 
 namespace {
 
@@ -45,16 +45,16 @@ SpecialItemsPage::SpecialItemsPage(const PageContext &context, TabControl *tabs)
     const auto addColumn = [this, &context](auto &boxes, const auto &table, const char *name, int left,
                                             void (SpecialItemsPage::*handler)(int)) {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const savestate::FlagBox &item = table[i];
+            const fields::FlagBox &item = table[i];
             boxes[i] = context.boxes.addFlag(this, indexed(name, int(i)),
-                                             savestate::fieldIndexOf(Owner::SpecialItems, item.byte), item.bit,
+                                             fields::fieldIndexOf(Owner::SpecialItems, item.byte), item.bit,
                                              item.caption);
             connect(boxes[i], &QCheckBox::toggled, this, [this, handler, i] { (this->*handler)(int(i)); });
             place(boxes[i], left, 840 + 480 * int(i), 1215, 375);
         }
     };
-    addColumn(chkItem, savestate::kSpecialItemBoxes0, "chkItem", 360, &SpecialItemsPage::chkItem_Click);
-    addColumn(chkItem1, savestate::kSpecialItemBoxes1, "chkItem1", 3840, &SpecialItemsPage::chkItem1_Click);
+    addColumn(chkItem, fields::kSpecialItemBoxes0, "chkItem", 360, &SpecialItemsPage::chkItem_Click);
+    addColumn(chkItem1, fields::kSpecialItemBoxes1, "chkItem1", 3840, &SpecialItemsPage::chkItem1_Click);
     // "Captains Cap" is wider than the others.
     place(chkItem1[7], 3840, 840 + 480 * 7, 1335, 375);
 

@@ -19,7 +19,7 @@ private:
     void cmdSpecial_Click();
 
     // All Special Items checks the two columns row by row.
-    static_assert(savestate::kSpecialItemBoxes0.size() == savestate::kSpecialItemBoxes1.size());
-    std::array<QCheckBox *, savestate::kSpecialItemBoxes0.size()> chkItem{};
-    std::array<QCheckBox *, savestate::kSpecialItemBoxes1.size()> chkItem1{};
+    static_assert(fields::kSpecialItemBoxes0.size() == fields::kSpecialItemBoxes1.size());
+    std::array<QCheckBox *, fields::kSpecialItemBoxes0.size()> chkItem{};
+    std::array<QCheckBox *, fields::kSpecialItemBoxes1.size()> chkItem1{};
 };

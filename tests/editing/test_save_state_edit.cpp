@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <memory>
 
-using namespace savestate;
+using namespace fields;
+using namespace file;
+using namespace editing;
 
 namespace {
 

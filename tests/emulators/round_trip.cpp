@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-using savestate::kFields;
+using fields::kFields;
 
 namespace round_trip {
 
@@ -16,7 +16,7 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-quint32 patternValue(const savestate::Field &field)
+quint32 patternValue(const fields::Field &field)
 {
     quint32 value = 0;
     const int at = field.offset - test_rom::kPatternWramOffset;
@@ -25,15 +25,15 @@ quint32 patternValue(const savestate::Field &field)
     return value;
 }
 
-savestate::FieldValues flippedValues(const savestate::FieldValues &values)
+fields::FieldValues flippedValues(const fields::FieldValues &values)
 {
-    savestate::FieldValues flipped{};
+    fields::FieldValues flipped{};
     for (size_t i = 0; i < kFields.size(); ++i)
         flipped[i] = values[i] ^ (kFields[i].width == 4 ? 0xFFFFFFFFu : (1u << (8 * kFields[i].width)) - 1);
     return flipped;
 }
 
-QString notThePattern(const savestate::ReadResult &read, const QString &emulator)
+QString notThePattern(const file::ReadResult &read, const QString &emulator)
 {
     if (!read.ok())
         return QStringLiteral("the library cannot read %1's state: %2").arg(emulator, read.error);

@@ -13,11 +13,11 @@ namespace round_trip {
 
 QByteArray readAll(const QString &path);
 // The value the test ROM writes into `field`.
-quint32 patternValue(const savestate::Field &field);
+quint32 patternValue(const fields::Field &field);
 // Every bit flipped: differs from the pattern in every byte.
-savestate::FieldValues flippedValues(const savestate::FieldValues &values);
+fields::FieldValues flippedValues(const fields::FieldValues &values);
 // Why `read` is not the pattern the ROM wrote, naming the emulator; empty where it is.
-QString notThePattern(const savestate::ReadResult &read, const QString &emulator);
+QString notThePattern(const file::ReadResult &read, const QString &emulator);
 // The kind of file other than a save state that `bytes` are taken for, with
 // or without a header (a game image, text...); empty where none, as it must be
 // for every state an emulator makes.

@@ -24,8 +24,8 @@
 
 #include <algorithm>
 
-using savestate::FieldValues;
-using savestate::kFields;
+using fields::FieldValues;
+using fields::kFields;
 
 using namespace round_trip;
 
@@ -655,14 +655,14 @@ void TestEmulatorRoundTrip::editedStateLoadsInTheEmulator()
     for (int i = 0; i < test_rom::kPatternLength; ++i)
         QCOMPARE(uchar(baseline.at(test_rom::kPatternWramOffset + i)), test_rom::patternByte(i));
 
-    const savestate::ReadResult read = savestate::readFields(state);
+    const file::ReadResult read = file::readFields(state);
     const QString notPattern = notThePattern(read, QString::fromLatin1(emulator.name));
     QVERIFY2(notPattern.isEmpty(), qPrintable(notPattern));
 
     const FieldValues edited = flippedValues(read.values);
-    const QString saveError = savestate::writeFields(state, edited);
+    const QString saveError = file::writeFields(state, edited);
     QVERIFY2(saveError.isEmpty(), qPrintable(saveError));
-    const savestate::ReadResult reread = savestate::readFields(state);
+    const file::ReadResult reread = file::readFields(state);
     QVERIFY2(reread.ok(), qPrintable(reread.error));
     QVERIFY(reread.values == edited);
 
@@ -704,17 +704,17 @@ void TestEmulatorRoundTrip::batterySaveIsRefusedByItsName()
 
     const QString refusal = QStringLiteral("it looks like a battery save (the game's own save slots), not a save state; "
                                            "the editor edits save states");
-    QCOMPARE(savestate::readFields(srm).error, QStringLiteral("Could not load \"%1\": %2.").arg(srm, refusal));
-    QCOMPARE(savestate::writeFields(srm, flippedValues(savestate::FieldValues{})),
+    QCOMPARE(file::readFields(srm).error, QStringLiteral("Could not load \"%1\": %2.").arg(srm, refusal));
+    QCOMPARE(file::writeFields(srm, flippedValues(fields::FieldValues{})),
              QStringLiteral("Could not save \"%1\": %2.").arg(srm, refusal));
     QVERIFY2(readAll(srm) == battery, "a refused save changed the battery save");
 
     const QString bin = dir_.filePath("Game.bin");
     QFile::remove(bin);
     QVERIFY(QFile::rename(srm, bin));
-    const savestate::ReadResult read = savestate::readFields(bin);
+    const file::ReadResult read = file::readFields(bin);
     QVERIFY2(read.ok(), qPrintable(read.error));
-    QVERIFY2(read.values == savestate::fieldsFromBytes(battery), "not read as a ZSNES state");
+    QVERIFY2(read.values == fields::fieldsFromBytes(battery), "not read as a ZSNES state");
 }
 
 // The test ROM itself, as built and behind a copier's 512-byte header.
@@ -728,8 +728,8 @@ void TestEmulatorRoundTrip::gameImageIsRefused()
             const QString path = dir_.filePath(copier ? "Game.smc" : "Game.sfc");
             const QByteArray file = copier ? QByteArray(512, '\0') + image : image;
             QVERIFY(writeAll(path, file));
-            QCOMPARE(savestate::readFields(path).error, QStringLiteral("Could not load \"%1\": %2.").arg(path, refusal));
-            QCOMPARE(savestate::writeFields(path, flippedValues(savestate::FieldValues{})),
+            QCOMPARE(file::readFields(path).error, QStringLiteral("Could not load \"%1\": %2.").arg(path, refusal));
+            QCOMPARE(file::writeFields(path, flippedValues(fields::FieldValues{})),
                      QStringLiteral("Could not save \"%1\": %2.").arg(path, refusal));
             QVERIFY2(readAll(path) == file, "a refused save changed the game image");
         }

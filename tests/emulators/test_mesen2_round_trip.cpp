@@ -19,7 +19,7 @@
 #include <QtTest>
 
 using namespace round_trip;
-using savestate::FieldValues;
+using fields::FieldValues;
 
 namespace {
 
@@ -48,7 +48,7 @@ QString notAsBefore(const QByteArray &first, const QByteArray &again, const Fiel
     for (auto f = before.cbegin(); f != before.cend(); ++f) {
         QByteArray expected = f.value();
         if (f.key() == kWorkRam)
-            savestate::putFields(expected, values, 0);
+            fields::putFields(expected, values, 0);
         if (after.value(f.key()) != expected)
             differ << QString::fromLatin1(f.key()) + QStringLiteral(": ") + fixture::firstDifference(after.value(f.key()), expected);
     }
@@ -122,11 +122,11 @@ void TestMesen2RoundTrip::roundTrip()
         file = first.left(int(fieldsAt - 1)) + '\0' + firstFields;
     fixture::writeFile(dir_.path(), QStringLiteral("edited.mss"), file);
 
-    const savestate::ReadResult read = savestate::readFields(edited);
+    const file::ReadResult read = file::readFields(edited);
     const QString wrong = notThePattern(read, QStringLiteral("Mesen2"));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     const FieldValues values = flippedValues(read.values);
-    const QString error = savestate::writeFields(edited, values);
+    const QString error = file::writeFields(edited, values);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QByteArray saved = readAll(edited);
     QVERIFY2(saved.left(int(fieldsAt)) == file.left(int(fieldsAt)), "the library changed the state's header");
@@ -134,7 +134,7 @@ void TestMesen2RoundTrip::roundTrip()
     QVERIFY2(editedWrong.isEmpty(), qPrintable(QStringLiteral("the library's save: ") + editedWrong));
 
     QVERIFY2(drive({QStringLiteral("resave"), rom, edited, again}), qPrintable(error_));
-    const savestate::ReadResult reread = savestate::readFields(again);
+    const file::ReadResult reread = file::readFields(again);
     QVERIFY2(reread.ok(), qPrintable(reread.error));
     QVERIFY2(reread.values == values, "Mesen2 did not take the edited values (did it load the edited state?)");
     const QString differ = notAsBefore(firstFields, fixture::mesen2FieldsOf(readAll(again)), values);

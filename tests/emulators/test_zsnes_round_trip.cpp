@@ -23,8 +23,8 @@
 
 #include <algorithm>
 
-using savestate::FieldValues;
-using savestate::kFields;
+using fields::FieldValues;
+using fields::kFields;
 
 using namespace round_trip;
 
@@ -49,7 +49,7 @@ QByteArray patternBytes()
 bool inField(qsizetype at)
 {
     return std::any_of(kFields.begin(), kFields.end(),
-                       [at](const savestate::Field &f) { return at >= f.offset && at < f.offset + f.width; });
+                       [at](const fields::Field &f) { return at >= f.offset && at < f.offset + f.width; });
 }
 
 QString byteAt(qsizetype at, const QByteArray &bytes)
@@ -127,12 +127,12 @@ void TestZsnesRoundTrip::editedStateLoadsInZsnes()
     QCOMPARE(made.indexOf(patternBytes(), fieldsAt + 1), qsizetype(-1));
     QVERIFY2(otherKindOf(made).isEmpty(), qPrintable(otherKindOf(made)));
 
-    const savestate::ReadResult read = savestate::readFields(state);
+    const file::ReadResult read = file::readFields(state);
     const QString notPattern = notThePattern(read, QStringLiteral("ZSNES"));
     QVERIFY2(notPattern.isEmpty(), qPrintable(notPattern));
 
     const FieldValues values = flippedValues(read.values);
-    const QString saveError = savestate::writeFields(state, values);
+    const QString saveError = file::writeFields(state, values);
     QVERIFY2(saveError.isEmpty(), qPrintable(saveError));
     const QByteArray edited = readAll(state);
     QCOMPARE(edited.size(), made.size());
@@ -163,7 +163,7 @@ void TestZsnesRoundTrip::editedStateLoadsInZsnes()
                                 .arg(inField(at - kWramAt) ? QStringLiteral(" (a field: did F4 load it?)")
                                                            : QString())));
     }
-    const savestate::ReadResult reread = savestate::readFields(resaved);
+    const file::ReadResult reread = file::readFields(resaved);
     QVERIFY2(reread.ok(), qPrintable(reread.error));
     QVERIFY(reread.values == values);
 

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QtTest>
 
-using namespace savestate;
+using namespace fields;
 
-Q_DECLARE_METATYPE(savestate::Owner)
+Q_DECLARE_METATYPE(fields::Owner)
 
 namespace {
 

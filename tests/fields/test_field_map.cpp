@@ -7,9 +7,9 @@
 
 #include <map>
 
-using namespace savestate;
+using namespace fields;
 
-Q_DECLARE_METATYPE(savestate::Owner)
+Q_DECLARE_METATYPE(fields::Owner)
 
 class TestFieldMap : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <cfenv>
 #include <cmath>
 
-using namespace savestate;
+using namespace fields;
 
 class TestNumberEntry : public QObject {
     Q_OBJECT

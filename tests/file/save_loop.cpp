@@ -17,18 +17,18 @@ int main(int argc, char *argv[])
     if (argc != 2)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
-    const savestate::ReadResult read = savestate::readFields(path);
+    const file::ReadResult read = file::readFields(path);
     if (!read.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(read.error));
         return 1;
     }
-    savestate::FieldValues flipped{};
+    fields::FieldValues flipped{};
     for (std::size_t i = 0; i < flipped.size(); ++i)
         flipped[i] = ~read.values[i];
     std::printf("ready\n");
     std::fflush(stdout);
     for (unsigned long n = 0;; ++n) {
-        const QString error = savestate::writeFields(path, n % 2 ? read.values : flipped);
+        const QString error = file::writeFields(path, n % 2 ? read.values : flipped);
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

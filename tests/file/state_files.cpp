@@ -29,11 +29,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QByteArray wram = fixture::validWram(7);
-    const savestate::FieldValues values =
-        savestate::fieldsAt(fixture::validWram(8).constData() + savestate::kRunStart, savestate::kRunStart);
+    const fields::FieldValues values =
+        fields::fieldsAt(fixture::validWram(8).constData() + fields::kRunStart, fields::kRunStart);
     for (const QString &kind : fixture::stateKinds()) {
         const QString path = fixture::writeFile(folder, fixture::stateFileName(kind), fixture::buildState(kind, wram).file);
-        const QString error = save ? savestate::writeFields(path, values) : QString();
+        const QString error = save ? file::writeFields(path, values) : QString();
         if (!error.isEmpty()) {
             std::fprintf(stderr, "state_files: %s: %s\n", qPrintable(kind), qPrintable(error));
             return 1;

@@ -7,12 +7,13 @@
 #include <QtTest>
 
 
-using namespace savestate;
+using namespace fields;
+using namespace file;
 using Kind = FileProblem::Kind;
 
-Q_DECLARE_METATYPE(savestate::FileProblem)
-Q_DECLARE_METATYPE(savestate::Purpose)
-Q_DECLARE_METATYPE(savestate::FileLeft)
+Q_DECLARE_METATYPE(file::FileProblem)
+Q_DECLARE_METATYPE(platform::Purpose)
+Q_DECLARE_METATYPE(file::FileLeft)
 
 namespace {
 

@@ -30,7 +30,8 @@
 
 #include <memory>
 
-using namespace savestate;
+using namespace fields;
+using namespace file;
 
 namespace {
 

@@ -40,7 +40,8 @@
 #include <random>
 #include <vector>
 
-using namespace savestate;
+using namespace fields;
+using namespace file;
 
 namespace {
 

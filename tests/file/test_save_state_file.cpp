@@ -11,9 +11,10 @@
 #include <memory>
 #include <random>
 
-using namespace savestate;
+using namespace fields;
+using namespace file;
 
-Q_DECLARE_METATYPE(savestate::Owner)
+Q_DECLARE_METATYPE(fields::Owner)
 
 using fixture::valuesIn;
 using fixture::withFieldsOf;

@@ -85,12 +85,12 @@ QByteArray le32Bytes(quint32 value)
 
 QByteArray validWram(quint32 seed)
 {
-    QByteArray wram = randomBytes(savestate::kWramSize, seed);
-    for (const savestate::Field &f : savestate::kFields) {
+    QByteArray wram = randomBytes(fields::kWramSize, seed);
+    for (const fields::Field &f : fields::kFields) {
         if (f.min >= f.max)
             continue;
         const qint64 shown = f.min + qint64(getLE(wram, f.offset, f.width)) % (f.max - f.min + 1);
-        putLE(wram, f.offset, f.width, savestate::storedValue(f, shown));
+        putLE(wram, f.offset, f.width, fields::storedValue(f, shown));
     }
     return wram;
 }
@@ -183,7 +183,7 @@ QByteArray gzip(const QByteArray &content)
 
 QByteArray unpackGzip(const QByteArray &file)
 {
-    return inflated(file.constData(), file.size(), 31, savestate::kWramSize * 16);
+    return inflated(file.constData(), file.size(), 31, fields::kWramSize * 16);
 }
 
 QList<QByteArray> rzipChunks(const QByteArray &file)
@@ -326,7 +326,7 @@ QByteArray zsnesState(const QByteArray &wram, bool header)
     QByteArray state = randomBytes(kSaveStateSize, 60);
     if (header)
         state.replace(0, 28, QByteArray("ZSNES Save State File V143\x1a\x8f", 28));
-    state.replace(savestate::kZsnesWramOffset, wram.size(), wram);
+    state.replace(fields::kZsnesWramOffset, wram.size(), wram);
     return state;
 }
 
@@ -393,7 +393,7 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
     const qint64 cartridgeRam = has("8 KiB") ? 8192 : has("32 KiB") ? 32768 : 0;
     if (has("chunk border")) {
         // The run starts 100 bytes before the end of the first chunk.
-        const qint64 ramAt = 131072 - 100 - savestate::kRunStart - kRastateMem;
+        const qint64 ramAt = 131072 - 100 - fields::kRunStart - kRastateMem;
         image.content = snes9xSnapshot(wram, ramAt);
         image.wramInContent = ramAt;
     } else if (has("zsnes")) {
@@ -401,7 +401,7 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
         // A weak rule of the shared MIME database takes any file starting so for a MATLAB file.
         if (has("%"))
             image.content[0] = '%';
-        image.wramInContent = savestate::kZsnesWramOffset;
+        image.wramInContent = fields::kZsnesWramOffset;
     } else if (has("2005")) {
         image.content = snes9x2005State(wram, has("plus"));
         image.wramInContent = kSnes9x2005Wram;

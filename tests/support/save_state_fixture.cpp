@@ -24,12 +24,12 @@ QByteArray randomBytes(int size, quint32 seed)
 QByteArray validSaveState(quint32 seed)
 {
     QByteArray bytes = randomBytes(kSaveStateSize, seed);
-    for (const savestate::Field &f : savestate::kFields) {
+    for (const fields::Field &f : fields::kFields) {
         if (f.min >= f.max)
             continue;  // codes and flags: any value will do
         const qint64 span = f.max - f.min + 1;
-        const qint64 shown = f.min + qint64(getLE(bytes, savestate::zsnesOffset(f), f.width)) % span;
-        putLE(bytes, savestate::zsnesOffset(f), f.width, savestate::storedValue(f, shown));
+        const qint64 shown = f.min + qint64(getLE(bytes, fields::zsnesOffset(f), f.width)) % span;
+        putLE(bytes, fields::zsnesOffset(f), f.width, fields::storedValue(f, shown));
     }
     return bytes;
 }
@@ -81,16 +81,16 @@ quint32 getLE(const QByteArray &bytes, int offset, int width)
 
 QByteArray withFieldsOf(QByteArray image, const QByteArray &source)
 {
-    for (const savestate::Field &f : savestate::kFields)
-        putLE(image, savestate::zsnesOffset(f), f.width, getLE(source, savestate::zsnesOffset(f), f.width));
+    for (const fields::Field &f : fields::kFields)
+        putLE(image, fields::zsnesOffset(f), f.width, getLE(source, fields::zsnesOffset(f), f.width));
     return image;
 }
 
-savestate::FieldValues valuesIn(const QByteArray &image)
+fields::FieldValues valuesIn(const QByteArray &image)
 {
-    savestate::FieldValues values{};
-    for (std::size_t i = 0; i < savestate::kFieldCount; ++i)
-        values[i] = getLE(image, savestate::zsnesOffset(savestate::kFields[i]), savestate::kFields[i].width);
+    fields::FieldValues values{};
+    for (std::size_t i = 0; i < fields::kFieldCount; ++i)
+        values[i] = getLE(image, fields::zsnesOffset(fields::kFields[i]), fields::kFields[i].width);
     return values;
 }
 

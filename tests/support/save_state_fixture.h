@@ -31,6 +31,6 @@ quint32 getLE(const QByteArray &bytes, int offset, int width);
 // The image with every field's bytes taken from `source`.
 QByteArray withFieldsOf(QByteArray image, const QByteArray &source);
 // The raw value of every field of an image, in kFields order.
-savestate::FieldValues valuesIn(const QByteArray &image);
+fields::FieldValues valuesIn(const QByteArray &image);
 
 } // namespace fixture

@@ -133,9 +133,9 @@ void TestFlagEditing::boxOwnsOneBit()
     // Every flag byte starts from a pattern with alternating bits, so a
     // wrong bit or byte, or a carry into a neighbour, shows.
     QByteArray bytes = fixture::randomBytes();
-    for (const savestate::Field &f : savestate::kFields) {
-        if (f.encoding == savestate::Encoding::Flags)
-            putLE(bytes, savestate::zsnesOffset(f), 1, 0x5A);
+    for (const fields::Field &f : fields::kFields) {
+        if (f.encoding == fields::Encoding::Flags)
+            putLE(bytes, fields::zsnesOffset(f), 1, 0x5A);
     }
     loadFixture(bytes);
     goToPage(page, editing);

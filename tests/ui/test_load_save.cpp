@@ -839,7 +839,7 @@ void TestLoadSave::unreadableFileChangesNothing()
     if (kind == "folder")
         QVERIFY(QDir(dir_->path()).mkdir("bad.zst"));
     else if (kind == "short")
-        writeImage("bad.zst", fixture::randomBytes(savestate::kMinimumFileSize - 1));
+        writeImage("bad.zst", fixture::randomBytes(fields::kMinimumFileSize - 1));
     else if (kind == "empty")
         writeImage("bad.zst", QByteArray());
     load(bad);
@@ -879,7 +879,7 @@ void TestLoadSave::saveIntoUnwritableFileIsRefused()
         QVERIFY(QFile::remove(path));
         onDisk.clear();
     } else {
-        onDisk = before.left(savestate::kMinimumFileSize - 1);
+        onDisk = before.left(fields::kMinimumFileSize - 1);
         writeImage("state.zst", onDisk);
     }
     save();

@@ -54,9 +54,9 @@ void TestLocklessWindow::loadsAndSavesWithoutLocks()
     QCOMPARE(dialogs_->messages(), QStringList{QStringLiteral("Saved, Happy Gaming!")});
     QVERIFY2(injected >= 2, qPrintable(QStringLiteral("%1 lock calls failed, expected one for the load and one for the save").arg(injected)));
     QByteArray expected = before;
-    for (const savestate::Field &field : savestate::kFields) {
-        if (field.owner == savestate::Owner::Money)
-            fixture::putLE(expected, savestate::zsnesOffset(field), field.width, 1234);
+    for (const fields::Field &field : fields::kFields) {
+        if (field.owner == fields::Owner::Money)
+            fixture::putLE(expected, fields::zsnesOffset(field), field.width, 1234);
     }
     const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));

@@ -43,8 +43,8 @@ void TestOtherFormats::editedAndSaved()
 {
     QFETCH(QString, kind);
     QByteArray wram = fixture::validWram(21);
-    const savestate::Field &money = savestate::fieldOf(savestate::Owner::Money, 0);
-    const savestate::Field &hp = savestate::fieldOf(savestate::Owner::HitPoints, 0);
+    const fields::Field &money = fields::fieldOf(fields::Owner::Money, 0);
+    const fields::Field &hp = fields::fieldOf(fields::Owner::HitPoints, 0);
     fixture::putLE(wram, money.offset, money.width, 4321);
     const QString path = writeImage(QStringLiteral("slot.state"), fixture::buildState(kind, wram).file);
     load(path);

@@ -37,11 +37,11 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing_data()
     QTest::addColumn<QString>("problem");
     const QString tooLarge = QStringLiteral("the file reaches beyond the file-size limit this program runs under");
     const QString inUse = QStringLiteral("another program is using the file; close it there and try again");
-    QTest::newRow("7,381 bytes, file-size limit") << savestate::kMinimumFileSize << "limit" << tooLarge;
+    QTest::newRow("7,381 bytes, file-size limit") << fields::kMinimumFileSize << "limit" << tooLarge;
     QTest::newRow("272 KB, file-size limit") << fixture::kSaveStateSize << "limit" << tooLarge;
-    QTest::newRow("7,381 bytes, locked by another program") << savestate::kMinimumFileSize << "flock" << inUse;
+    QTest::newRow("7,381 bytes, locked by another program") << fields::kMinimumFileSize << "flock" << inUse;
     QTest::newRow("272 KB, locked by another program") << fixture::kSaveStateSize << "flock" << inUse;
-    QTest::newRow("7,381 bytes, disk full") << savestate::kMinimumFileSize << "disk full" << "the disk is full";
+    QTest::newRow("7,381 bytes, disk full") << fields::kMinimumFileSize << "disk full" << "the disk is full";
     QTest::newRow("272 KB, disk full") << fixture::kSaveStateSize << "disk full" << "the disk is full";
 }
 
@@ -64,7 +64,7 @@ void TestSaveSafety::failedSaveIsReportedAndChangesNothing()
     QStringList names{QStringLiteral("state.zst")};
     if (disk) {
         // The fields' page gets no disk block until written, and the disk has none left.
-        QVERIFY2(SmallDisk::punchHole(path, savestate::zsnesOffset(savestate::kFields.front())), "cannot punch a hole");
+        QVERIFY2(SmallDisk::punchHole(path, fields::zsnesOffset(fields::kFields.front())), "cannot punch a hole");
         QVERIFY2(disk->fill(), "cannot fill the small disk");
         before = fixture::readFile(path);
         names.prepend(QStringLiteral("filler"));
