@@ -27,6 +27,7 @@ inline constexpr const char *kSaveStatePatterns[] = {
     "*.zs*",            // ZSNES: *.zst, *.zs1 to *.zs9
     "*.00[0-9] *.frz",  // Snes9x: slots 0 to 9, and its freeze file
     "*.state*",         // RetroArch, with every core: *.state, *.state1..., *.state.auto
+    "*.mss",            // Mesen2
 };
 
 // Menus.

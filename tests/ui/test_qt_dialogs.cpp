@@ -94,7 +94,7 @@ QStringList listedNames(QFileDialog *dialog, int expected)
     return names();
 }
 
-const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.state*)");
+const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.state* *.mss)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 } // namespace
@@ -244,7 +244,7 @@ void TestQtDialogs::fileDialogShowsSaveStatesFirst()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList states{"Game.000", "Game.009", "Game.ZST", "Game.frz", "Game.state", "Game.state.auto",
-                             "Game.state12", "Game.zs1", "Game.zst"};
+                             "Game.state12", "Game.zs1", "Game.zst", "Game_1.mss"};
     const QStringList others{"Game.001.txt", "Game.sfc", "Game.srm", "notes.txt"};
     for (const QString &name : states + others)
         fixture::writeFile(dir.path(), name, "x");
