@@ -76,25 +76,29 @@ ReplacePlan planReplace(const NativeFile &file, const QString &path)
         plan.error = lastError();
         return plan;
     }
-    // Links resolved: ReplaceFileW puts the copy where the name leads, and
-    // a symbolic link must stay a link.
-    std::wstring target(MAX_PATH, L'\0');
-    DWORD length = ::GetFinalPathNameByHandleW(handleOf(file), target.data(), DWORD(target.size()),
-                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length >= target.size()) {
-        target.resize(length + 1);
-        length = ::GetFinalPathNameByHandleW(handleOf(file), target.data(), DWORD(target.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    // A name that is a link is resolved: ReplaceFileW would put the copy in
+    // the link's place, and a link must stay a link. Any other name is taken
+    // as it stands (Wine cannot resolve a path longer than 260 characters).
+    const std::wstring name = widePath(path);
+    // A name gone is found out below.
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // Room for the longest path Windows has.
+        std::wstring target(32768, L'\0');
+        const DWORD length = ::GetFinalPathNameByHandleW(handleOf(file), target.data(), DWORD(target.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || length >= target.size()) {
+            plan.error = lastError();
+            return plan;
+        }
+        target.resize(length);
+        plan.target = QString::fromStdWString(target);
+    } else {
+        plan.target = QString::fromStdWString(name);
     }
-    if (length == 0 || length >= target.size()) {
-        plan.error = lastError();
-        return plan;
-    }
-    target.resize(length);
-    plan.target = QString::fromStdWString(target);
     // The name must still lead to the file that is open and locked: the
     // replacement takes the place of whatever the name leads to now.
-    const HANDLE named = ::CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE named = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     BY_HANDLE_FILE_INFORMATION now{};
     const bool looked = named != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(named, &now);

@@ -255,7 +255,9 @@ void TestCommandLine::answersWithoutWindow()
     const ProcessRun run = runProcess(QStringLiteral(THALORIM_EDITOR_BINARY), arguments,
                                       environmentWithoutDisplay(), 30000);
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.describe()));
-    const auto matches = [](const QString &pattern, const QString &text) {
+    const auto matches = [](const QString &pattern, QString text) {
+        // Windows ends the lines of its text streams with CR LF.
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch();
     };
     QVERIFY2(matches(out, run.out), qPrintable("standard output: " + run.out));

@@ -104,6 +104,8 @@ void TestFileProblem::wordsEachProblem()
     QFETCH(Purpose, purpose);
     QFETCH(FileLeft, left);
     QFETCH(QString, message);
+    // Messages show the path as the system writes it.
+    message.replace(QStringLiteral("/s/a.zs1"), QDir::toNativeSeparators(QStringLiteral("/s/a.zs1")));
     QCOMPARE(fileMessage(QStringLiteral("/s/a.zs1"), purpose, problem, left), message);
 }
 

@@ -259,6 +259,9 @@ void TestSaveStateFile::keepsPermissions_data()
 
 void TestSaveStateFile::keepsPermissions()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("No permission bits here; the Windows file-layer test checks the attributes kept");
+#endif
     QFETCH(int, mode);
     const QString path = fixture::writeFile(m_dir->path(), QStringLiteral("game.zst"), m_image);
     QVERIFY2(setMode(path, mode), "cannot set the mode");
@@ -272,6 +275,9 @@ void TestSaveStateFile::keepsPermissions()
 
 void TestSaveStateFile::writesThroughSymbolicLink()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("QFile::link makes a shortcut here, not a symbolic link");
+#endif
     const QString target = fixture::writeFile(m_dir->path(), QStringLiteral("real.zst"), m_image);
     const QString link = QDir(m_dir->path()).filePath(QStringLiteral("link.zst"));
     QVERIFY2(QFile::link(target, link), "cannot make the link");

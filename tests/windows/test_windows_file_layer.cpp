@@ -184,8 +184,9 @@ void TestWindowsFileLayer::hardLinks()
 void TestWindowsFileLayer::replacementKeepsAttributes()
 {
     const QString path = fixture::writeFile(dir_->path(), QStringLiteral("marked.state"), stateOf(kinds().last()));
-    const DWORD marked = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD marked = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN;
     QVERIFY(::SetFileAttributesW(wide(path).c_str(), marked));
+    QCOMPARE(attributesOf(path), marked);
     QCOMPARE(writeFields(path, newValues()), QString());
     QCOMPARE(readFields(path).values, newValues());
     QCOMPARE(attributesOf(path), marked);
@@ -216,7 +217,8 @@ void TestWindowsFileLayer::longAndNonAnsiNames()
     const QString path = fixture::writeFile(where, name, stateOf(kind));
     QVERIFY(folder.isEmpty() || path.size() > 260);
     QVERIFY(readFields(path).ok());
-    QCOMPARE(writeFields(path, newValues()), QString());
+    const QString error = writeFields(path, newValues());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const ReadResult again = readFields(path);
     QVERIFY2(again.ok(), qPrintable(again.error));
     QCOMPARE(again.values, newValues());
