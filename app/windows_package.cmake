@@ -22,7 +22,7 @@ install(FILES windows/README.txt DESTINATION .)
 # default program, which stays the emulator's.
 set(THALORIM_SAVE_STATE_EXTENSIONS .zst .zs1 .zs2 .zs3 .zs4 .zs5 .zs6 .zs7 .zs8 .zs9
     .000 .001 .002 .003 .004 .005 .006 .007 .008 .009 .frz
-    .state .state1 .state2 .state3 .state4 .state5 .state6 .state7 .state8 .state9)
+    .state .state1 .state2 .state3 .state4 .state5 .state6 .state7 .state8 .state9 .mss)
 set(app_key "Software\\Classes\\Applications\\thalorim-editor.exe")
 set(open_with_install "WriteRegStr HKLM \"${app_key}\" \"FriendlyAppName\" \"Thalorim Editor\"\n")
 string(APPEND open_with_install
@@ -53,6 +53,9 @@ set(CPACK_PACKAGE_EXECUTABLES "thalorim-editor" "Thalorim Editor")
 set(CPACK_NSIS_PACKAGE_NAME "Thalorim Editor")
 set(CPACK_NSIS_DISPLAY_NAME "Thalorim Editor ${PROJECT_VERSION}")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer for a 64-bit program: it writes the 64-bit registry and
+# Program Files without redirection, and runs where only 64-bit programs run.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_MUI_ICON "${CMAKE_CURRENT_SOURCE_DIR}/icons/thalorim-editor.ico")
 set(CPACK_NSIS_MUI_UNIICON "${CMAKE_CURRENT_SOURCE_DIR}/icons/thalorim-editor.ico")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "thalorim-editor.exe")

@@ -49,13 +49,4 @@ command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm
 # update below fetches its package lists too.
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless; then drives
-# the real editor on an X server of its own, runs the tests again under the
-# sanitizers, and fuzzes the library for a short time.
+# the real editor on an X server of its own, builds the Windows program and
+# tests it under Wine, runs the tests again under the sanitizers, and fuzzes
+# the library for a short time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,9 @@ cmake --build build -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
 # After CTest: its fixture libretro_cores_build built the Snes9x core one case runs.
 bash tests/e2e/run.sh
+# The Windows program: cross-built, its suites run under Wine, its saves
+# compared with this build's, its zip and installer driven on an X server.
+WINDOWS_TESTS=1 bash scripts/windows.sh
 
 BUILD_DIR=build-asan bash scripts/sanitize.sh
 BUILD_DIR=build-fuzz FUZZ_SECONDS=25 bash scripts/fuzz.sh

@@ -23,15 +23,7 @@ packages=(
   # keys from outside, and chattr for a folder that takes no new files
   wine wine64 xvfb xdotool e2fsprogs binutils-mingw-w64-x86-64
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-packages.sh "${packages[@]}"
 
 qt=$(bash scripts/windows/qt.sh | tail -n 1)
 
@@ -49,6 +41,14 @@ echo "windows: $(ls "$build_dir"/thalorim-editor-*-windows-x86_64.zip) and $(ls 
 
 [ "${WINDOWS_TESTS:-0}" = 1 ] || exit 0
 
-ctest --test-dir "$build_dir" --output-on-failure
+# The window suites run on Windows' own plugin, Wine drawing on an X server of their own.
+work=$(mktemp -d)
+# shellcheck source=tests/support/xvfb.sh
+. tests/support/xvfb.sh
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+start_xvfb "$work" 60
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
+WINEPREFIX="$PWD/$build_dir/wine-prefix" wineserver -k 2>/dev/null || true
+stop_xvfb
 bash tests/windows/compare_saves.sh "$build_dir"
 bash tests/e2e/windows.sh "$build_dir"

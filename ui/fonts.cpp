@@ -1,13 +1,17 @@
 #include "ui/fonts.h"
 
 #include <QFont>
+#include <QStringList>
 
 namespace fonts {
 namespace {
 
-QFont face(const char *family, qreal points)
+// The first of the faces that the system has: Debian's stand-in, then the
+// design's own face as Windows has it.
+QFont face(const QStringList &families, qreal points)
 {
-    QFont font(QString::fromLatin1(family));
+    QFont font;
+    font.setFamilies(families);
     font.setPointSizeF(points);
     font.setStyleHint(QFont::SansSerif);
     return font;
@@ -17,17 +21,17 @@ QFont face(const char *family, qreal points)
 
 QFont standard()
 {
-    return face("Liberation Sans Narrow", 8.25);
+    return face({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Microsoft Sans Serif")}, 8.25);
 }
 
 QFont large()
 {
-    return face("Liberation Sans Narrow", 9.75);
+    return face({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Microsoft Sans Serif")}, 9.75);
 }
 
 QFont signature()
 {
-    return face("Comic Neue", 12.0);
+    return face({QStringLiteral("Comic Neue"), QStringLiteral("Tempus Sans ITC"), QStringLiteral("Comic Sans MS")}, 12.0);
 }
 
 } // namespace fonts

@@ -1,6 +1,9 @@
 #pragma once
 // The faces the windows are drawn in. The designs name MS Sans Serif and
-// Tempus Sans ITC, which Debian lacks; these stand in at the same sizes.
+// Tempus Sans ITC, which Debian lacks; Debian's faces below stand in at the
+// same sizes. Where they are missing, as on Windows, Windows' own take their
+// place: Microsoft Sans Serif, and Tempus Sans ITC where Office put it, else
+// Comic Sans MS.
 
 class QFont;
 

@@ -47,10 +47,7 @@ options=(
 )
 
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+bash scripts/install-packages.sh "${packages[@]}" >&2
 
 # Debian's source package: its .dsc names the digests of the archives it is
 # made of, so the .dsc's own digest stands for the whole source.
@@ -66,14 +63,7 @@ if [ ! -f "$dsc" ]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update >&2
-  ((${#missing[@]})) && apt-get install -y --no-install-recommends "${missing[@]}" >&2
-  missing=()
   (cd "$sources" && apt-get source --download-only "qt6-base=$qt_version" >&2)
-fi
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update >&2
-  apt-get install -y --no-install-recommends "${missing[@]}" >&2
 fi
 
 key=$( { sha256sum <"$dsc"; printf '%s\n' "${options[@]}"; cat cmake/mingw-w64-x86_64.cmake; } \

@@ -25,47 +25,22 @@ cores=${cores:-build/tests/emulators/cores}
 emulator_sources=$(realpath -m ../shared/emulators)
 
 work=$(mktemp -d)
-xvfb_pid=
 stop_everything() {
   local pid
   # An editor that a case could not stop (it ignores SIGINT, started in the background).
   if pid=$(cat "$work/app.pid" 2>/dev/null) && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap stop_everything EXIT
 trap 'exit 130' INT TERM
 
 # ---------------------------------------------------------------- X server
-# -displayfd lets Xvfb pick a free display and tell us which once it is ready;
-# -noreset keeps it from resetting whenever one case's editor, its last client, ends.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + timeout_s))
-until grep -q '^[0-9]\+$' "$work/display" 2>/dev/null; do
-  if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS >= deadline)); then
-    echo "e2e: Xvfb did not start within ${timeout_s}s:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 2
-  fi
-  sleep 0.05
-done
-display=$(head -n 1 "$work/display")
-export DISPLAY=":$display"
-# The first client must not race the server's start either.
-until xdotool getmouselocation >/dev/null 2>&1; do
-  if ((SECONDS >= deadline)); then
-    echo "e2e: Xvfb on $DISPLAY took no client within ${timeout_s}s:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 2
-  fi
-  sleep 0.05
-done
+# shellcheck source=tests/support/xvfb.sh
+. tests/support/xvfb.sh
+start_xvfb "$work" "$timeout_s" || exit 2
 # No window manager: the X server gives the keyboard to the window we focus,
 # the way a click-to-focus desktop would, and windows stay where Qt puts them.
 export QT_QPA_PLATFORM=xcb

@@ -7,41 +7,32 @@
 # FAIL per case and exits non-zero on any failure.
 #   windows.sh [BUILD_DIR]   the Windows build (default build-windows)
 #   E2E_TIMEOUT              seconds to wait for any one window or file (default 60)
+# shellcheck disable=SC2317  # the cases and the trap are called by name
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 2
 
 build_dir=$(realpath "${1:-build-windows}")
 timeout_s=${E2E_TIMEOUT:-60}
-zip=$(ls "$build_dir"/thalorim-editor-*-windows-x86_64.zip 2>/dev/null | head -n 1)
-installer=$(ls "$build_dir"/thalorim-editor-*-windows-x86_64.exe 2>/dev/null | head -n 1)
-[ -f "$zip" ] && [ -f "$installer" ] || { echo "e2e-windows: no zip or installer in $build_dir; run scripts/windows.sh" >&2; exit 2; }
+zip=$(find "$build_dir" -maxdepth 1 -name 'thalorim-editor-*-windows-x86_64.zip' | head -n 1)
+installer=$(find "$build_dir" -maxdepth 1 -name 'thalorim-editor-*-windows-x86_64.exe' | head -n 1)
+if [ ! -f "$zip" ] || [ ! -f "$installer" ]; then
+  echo "e2e-windows: no zip or installer in $build_dir; run scripts/windows.sh" >&2
+  exit 2
+fi
 
 work=$(mktemp -d)
 export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb_pid=
+# shellcheck source=tests/support/xvfb.sh
+. tests/support/xvfb.sh
 stop_everything() {
   wineserver -k 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap stop_everything EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + timeout_s))
-until grep -q '^[0-9]\+$' "$work/display" 2>/dev/null; do
-  if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS >= deadline)); then
-    echo "e2e-windows: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 2
-  fi
-  sleep 0.05
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" "$timeout_s" || exit 2
 unset QT_QPA_PLATFORM QT_STYLE_OVERRIDE QT_SCALE_FACTOR
 wineboot --init >"$work/wineboot.log" 2>&1
 wineserver --wait
@@ -94,7 +85,14 @@ type_into() {  # type_into WINDOW TARGET TEXT
 . tests/e2e/fixture.sh
 
 # The changed bytes, as "offset:value" in decimal offsets and hex values.
-changes() { cmp -l "$1" "$2" | awk '{ printf "%s%d:%02x", sep, $1 - 1, strtonum("0" $3); sep = " " }'; }
+# cmp -l gives 1-based offsets and the bytes in octal.
+changes() {
+  local offset new sep=
+  while read -r offset _ new; do
+    printf '%s%d:%02x' "$sep" $((offset - 1)) $((8#$new))
+    sep=' '
+  done < <(cmp -l "$1" "$2")
+}
 
 case_edit_from_the_portable_zip() {
   local folder="$work/portable" state main box
@@ -107,7 +105,10 @@ case_edit_from_the_portable_zip() {
   state="$work/saves/Θαλόριμ 日本.zst"
   make_pristine_state "$state"
   cp "$state" "$work/before.zst"
-  wine "$exe" "$(windows_path "$state")" >"$work/editor.log" 2>&1 &
+  local unpacked
+  unpacked=$(cd "$folder" && find . | sort)
+  # Started from a subshell: wineserver -k ends it, and no shell reports that.
+  (wine "$exe" "$(windows_path "$state")" >"$work/editor.log" 2>&1 &)
   poll "the main window did not appear" found_window 'Thalorim.*'
   main=$(window_named 'Thalorim.*')
   xdo windowfocus --sync "$main"
@@ -126,6 +127,9 @@ case_edit_from_the_portable_zip() {
   [ "$now" = "6807:b1 6808:cb 6809:74 7207:34 7208:12" ] ||
     fail "the save changed \"$now\", expected money and player 1's hit points only"
   wineserver -k
+  # Portable: nothing written beside the program, nothing left beside the save.
+  [ "$(cd "$folder" && find . | sort)" = "$unpacked" ] || fail "the editor wrote into its own folder"
+  [ "$(ls -A "$work/saves")" = "$(basename "$state")" ] || fail "files left beside the save: $(ls -A "$work/saves")"
 }
 
 case_installer_installs_a_copy_that_starts() {
@@ -136,7 +140,7 @@ case_installer_installs_a_copy_that_starts() {
   [ -f "$installed" ] || fail "nothing installed at C:\\Program Files\\Thalorim Editor\\thalorim-editor.exe"
   wine reg query 'HKLM\Software\Classes\.zst\OpenWithList\thalorim-editor.exe' >/dev/null 2>&1 ||
     fail "no \"Open with\" entry for .zst"
-  wine "$installed" >"$work/installed.log" 2>&1 &
+  (wine "$installed" >"$work/installed.log" 2>&1 &)
   poll "the installed copy showed no window" found_window 'Thalorim.*'
   wineserver -k
 }

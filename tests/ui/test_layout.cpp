@@ -39,7 +39,10 @@ public:
 };
 
 constexpr int kWindowLevel = -1;  // not on a page
-const QString kStandardFace = QStringLiteral("Liberation Sans Narrow");
+// Debian's faces, then Windows' own: never a face the system picks instead.
+const QStringList kStandardFaces{QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Microsoft Sans Serif")};
+const QStringList kSignatureFaces{QStringLiteral("Comic Neue"), QStringLiteral("Tempus Sans ITC"),
+                                  QStringLiteral("Comic Sans MS")};
 
 QRect twips(int left, int top, int width, int height, const QWidget *widget)
 {
@@ -377,22 +380,22 @@ void TestLayout::elementsAsDesigned()
     QVERIFY(element->isEnabled());
 }
 
-// Every element of both windows in Liberation Sans Narrow 8.25 pt, left-aligned,
+// Every element of both windows in the standard face at 8.25 pt, left-aligned,
 // except the few that the design sets apart.
 void TestLayout::fontsAndAlignment()
 {
     struct Special {
         QWidget *window;
         const char *name;
-        const char *family;
+        QStringList families;
         qreal points;
     };
     frmAbout *about = window_->aboutWindow();
     const Special specials[] = {
-        {window_.get(), "lblWelcome", "Liberation Sans Narrow", 9.75},
-        {window_.get(), "lblRead", "Liberation Sans Narrow", 9.75},
-        {about, "Label2", "Liberation Sans Narrow", 8.25},
-        {about, "lblSig", "Comic Neue", 12.0},
+        {window_.get(), "lblWelcome", kStandardFaces, 9.75},
+        {window_.get(), "lblRead", kStandardFaces, 9.75},
+        {about, "Label2", kStandardFaces, 8.25},
+        {about, "lblSig", kSignatureFaces, 12.0},
     };
 
     QWidgetList elements = window_->findChildren<QWidget *>() + about->findChildren<QWidget *>();
@@ -401,17 +404,18 @@ void TestLayout::fontsAndAlignment()
         const QString name = element->objectName();
         if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || (element->isWindow() && element != window_.get() && element != about))
             continue;
-        QString family = kStandardFace;
+        QStringList families = kStandardFaces;
         qreal points = 8.25;
         Qt::Alignment alignment = Qt::AlignLeft;
         for (const Special &special : specials) {
             if (element->window() == special.window && name == QLatin1String(special.name)) {
-                family = QString::fromLatin1(special.family);
+                families = special.families;
                 points = special.points;
                 alignment = Qt::AlignHCenter;
             }
         }
-        QVERIFY2(QFontInfo(element->font()).family() == family, qPrintable(name));
+        const QString family = QFontInfo(element->font()).family();
+        QVERIFY2(families.contains(family), qPrintable(name + ": " + family));
         QVERIFY2(qFuzzyCompare(element->font().pointSizeF(), points), qPrintable(name));
         if (auto *label = qobject_cast<const QLabel *>(element))
             QVERIFY2((label->alignment() & Qt::AlignHorizontal_Mask) == alignment, qPrintable(name));

@@ -243,8 +243,9 @@ void TestQtDialogs::fileDialogShowsSaveStatesFirst()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QStringList states{"Game.000", "Game.009", "Game.ZST", "Game.frz", "Game.state", "Game.state.auto",
-                             "Game.state12", "Game.zs1", "Game.zst", "Game_1.mss"};
+    // Sorted as the list is read back; no two names alike but for case, for Windows.
+    const QStringList states{"Game.000", "Game.009", "Game.frz", "Game.state", "Game.state.auto",
+                             "Game.state12", "Game.zs1", "Game.zst", "Game_1.mss", "Slot.ZST"};
     const QStringList others{"Game.001.txt", "Game.sfc", "Game.srm", "notes.txt"};
     for (const QString &name : states + others)
         fixture::writeFile(dir.path(), name, "x");
