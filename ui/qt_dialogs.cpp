@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
@@ -50,6 +51,11 @@ void completeWhileShown(const QFileDialog *dialog, bool shown)
     }
 }
 
+bool systemFileDialog()
+{
+    return QGuiApplication::platformName() == QLatin1String("windows");
+}
+
 // "Save states (*.zs* ...)", from the patterns of every format.
 QString saveStatesFilter()
 {
@@ -90,9 +96,10 @@ std::optional<QString> QtDialogs::chooseFileToOpen()
 {
     if (!fileDialog_) {
         fileDialog_ = new QFileDialog(parent_);
-        // Qt's own dialog on every desktop, never a platform theme's: only
-        // this one takes the window's font and lets its completion list be closed.
-        fileDialog_->setOption(QFileDialog::DontUseNativeDialog);
+        // Windows' own dialog on Windows, as its users know it. On the Linux
+        // desktops Qt's own, never a platform theme's: only this one takes the
+        // window's font and lets its completion list be closed.
+        fileDialog_->setOption(QFileDialog::DontUseNativeDialog, !systemFileDialog());
         fileDialog_->setFileMode(QFileDialog::ExistingFile);
         fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         fileDialog_->setNameFilters({saveStatesFilter(), QString::fromLatin1(texts::kAllFilesFilter)});

@@ -94,33 +94,57 @@ changes() {
   done < <(cmp -l "$1" "$2")
 }
 
+# Boxes and dialogs are told by being new: Wine keeps windows of its own shown too.
+visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
+new_window() { comm -13 <(echo "$1") <(visible_windows) | head -n 1; }  # new_window BEFORE
+shows_new_window() { [ -n "$(new_window "$1")" ]; }
+shows_no_new_window() { [ -z "$(new_window "$1")" ]; }
+
+# The portable program, unpacked once into a fresh folder.
+portable_exe() {
+  local folder="$work/portable"
+  if [ ! -d "$folder" ]; then
+    mkdir -p "$folder"
+    unzip -q "$zip" -d "$folder"
+  fi
+  find "$folder" -name thalorim-editor.exe | head -n 1
+}
+
+start_editor() {  # start_editor EXE [STATE]; prints the main window
+  # Started from a subshell: wineserver -k ends it, and no shell reports that.
+  (wine "$@" >>"$work/editor.log" 2>&1 &)
+  poll "the main window did not appear" found_window 'Thalorim.*'
+  window_named 'Thalorim.*'
+}
+
+save_and_confirm() {  # save_and_confirm MAIN: Save, then Enter on the box that says so
+  local before
+  before=$(visible_windows)
+  click "$1" save
+  poll "no box said the save was done" shows_new_window "$before"
+  xdo windowfocus --sync "$(new_window "$before")"
+  xdo key Return
+  poll "the box stayed" shows_no_new_window "$before"
+}
+
 case_edit_from_the_portable_zip() {
-  local folder="$work/portable" state main box
-  mkdir -p "$folder" "$work/saves"
-  unzip -q "$zip" -d "$folder"
-  local exe
-  exe=$(find "$folder" -name thalorim-editor.exe | head -n 1)
+  local exe state main folder
+  exe=$(portable_exe)
   [ -n "$exe" ] || fail "no thalorim-editor.exe in $zip"
+  folder=$(dirname "$exe")
+  mkdir -p "$work/saves"
   # Greek and Japanese letters: outside the ANSI code page of a Western Windows.
   state="$work/saves/Θαλόριμ 日本.zst"
   make_pristine_state "$state"
   cp "$state" "$work/before.zst"
   local unpacked
   unpacked=$(cd "$folder" && find . | sort)
-  # Started from a subshell: wineserver -k ends it, and no shell reports that.
-  (wine "$exe" "$(windows_path "$state")" >"$work/editor.log" 2>&1 &)
-  poll "the main window did not appear" found_window 'Thalorim.*'
-  main=$(window_named 'Thalorim.*')
+  main=$(start_editor "$exe" "$(windows_path "$state")")
   xdo windowfocus --sync "$main"
   type_into "$main" money 7654321
   click "$main" tab_player1
   type_into "$main" p1_hit_points 4660
-  click "$main" save
-  poll "no box said the save was done" found_window Thalorim
-  box=$(xdotool search --onlyvisible --name '^Thalorim$' | grep -vx "$main" | head -n 1)
-  [ -n "$box" ] || fail "the box after Save did not appear"
-  xdo windowfocus --sync "$box"
-  xdo key Return
+  save_and_confirm "$main"
   local now
   now=$(changes "$work/before.zst" "$state")
   # money 7654321 = 0x74cbb1 at 6807; hit points 4660 = 0x1234 at 7207
@@ -132,26 +156,54 @@ case_edit_from_the_portable_zip() {
   [ "$(ls -A "$work/saves")" = "$(basename "$state")" ] || fail "files left beside the save: $(ls -A "$work/saves")"
 }
 
+# File > Load opens Windows' own dialog; a name typed there loads.
+case_load_through_windows_own_dialog() {
+  local exe state main
+  exe=$(portable_exe)
+  mkdir -p "$work/dialog"
+  state="$work/dialog/slot.zst"
+  make_pristine_state "$state"
+  cp "$state" "$work/before-dialog.zst"
+  main=$(start_editor "$exe")
+  xdo windowfocus --sync "$main"
+  local before
+  before=$(visible_windows)
+  xdo key alt+f
+  xdo key l
+  poll "no file dialog opened" shows_new_window "$before"
+  xdo type --delay 20 "$(windows_path "$state")"
+  xdo key Return
+  poll "the file dialog stayed" shows_no_new_window "$before"
+  xdo windowfocus --sync "$main"
+  type_into "$main" money 7654321
+  save_and_confirm "$main"
+  local now
+  now=$(changes "$work/before-dialog.zst" "$state")
+  [ "$now" = "6807:b1 6808:cb 6809:74" ] || fail "the save changed \"$now\", expected money only"
+  wineserver -k
+}
+
 case_installer_installs_a_copy_that_starts() {
   wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer failed: $(tail -n 3 "$work/installer.log")"
-  wineserver --wait
+  timeout "$timeout_s" wineserver --wait || fail "the installer did not end"
   local installed
   installed=$(winepath -u 'C:\Program Files\Thalorim Editor\thalorim-editor.exe' 2>/dev/null)
   [ -f "$installed" ] || fail "nothing installed at C:\\Program Files\\Thalorim Editor\\thalorim-editor.exe"
   wine reg query 'HKLM\Software\Classes\.zst\OpenWithList\thalorim-editor.exe' >/dev/null 2>&1 ||
     fail "no \"Open with\" entry for .zst"
-  (wine "$installed" >"$work/installed.log" 2>&1 &)
-  poll "the installed copy showed no window" found_window 'Thalorim.*'
+  start_editor "$installed" >/dev/null
   wineserver -k
 }
 
 status=0
-for name in edit_from_the_portable_zip installer_installs_a_copy_that_starts; do
+for name in edit_from_the_portable_zip load_through_windows_own_dialog installer_installs_a_copy_that_starts; do
   if (set -e; "case_$name"); then
     echo "PASS $name"
   else
     echo "FAIL $name"
     status=1
   fi
+  # Whatever a failed case left running.
+  wineserver -k 2>/dev/null
 done
 exit "$status"

@@ -67,6 +67,12 @@ void whenModalShown(const std::function<void(QDialog *)> &answer)
     timer->start();
 }
 
+// On Windows the file dialog is Windows' own, which has none of Qt's widgets to drive.
+bool systemFileDialog()
+{
+    return QGuiApplication::platformName() == QLatin1String("windows");
+}
+
 void noteFonts(Seen &seen, const QDialog *dialog, const QWidget *text)
 {
     seen.shown = true;
@@ -118,6 +124,7 @@ private slots:
     void fileDialogClosesItsCompletionList();
     void fileDialogShowsSaveStatesFirst();
     void fileChosenUnderAllFilesIsRecognisedAsEver();
+    void fileDialogIsWindowsOwnOnWindows();
 
 private:
     QWidget *window_ = nullptr;
@@ -135,6 +142,8 @@ void TestQtDialogs::dialogsUseWindowFont_data()
 void TestQtDialogs::dialogsUseWindowFont()
 {
     QFETCH(int, kind);
+    if (kind == 3 && systemFileDialog())
+        QSKIP("Windows' own file dialog speaks Windows' font");
     QtDialogs real(window_);
     DialogSeam &dialogs = real;  // the window calls them through the seam, defaults included
     Seen seen;
@@ -218,6 +227,8 @@ void TestQtDialogs::windowMessagesCarryTheirIcon()
 // the end-to-end stage; here the list is left open by hand and the dialog cancelled.
 void TestQtDialogs::fileDialogClosesItsCompletionList()
 {
+    if (systemFileDialog())
+        QSKIP("Windows' own file dialog keeps its own lists");
     QtDialogs dialogs(window_);
     Seen seen;
     QPointer<QAbstractItemView> list;
@@ -241,6 +252,8 @@ void TestQtDialogs::fileDialogClosesItsCompletionList()
 // "Save states" first, with the names of every format edited; "All files" beside it.
 void TestQtDialogs::fileDialogShowsSaveStatesFirst()
 {
+    if (systemFileDialog())
+        QSKIP("Windows' own file dialog lists the folder itself; fileDialogIsWindowsOwnOnWindows checks its filters");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Sorted as the list is read back; no two names alike but for case, for Windows.
@@ -282,6 +295,8 @@ void TestQtDialogs::fileDialogShowsSaveStatesFirst()
 // it from anywhere, and the dialog opens next on that file and that filter.
 void TestQtDialogs::fileChosenUnderAllFilesIsRecognisedAsEver()
 {
+    if (systemFileDialog())
+        QSKIP("Windows' own file dialog takes no file chosen from inside the program; the Windows end-to-end stage loads through it");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     fixture::ForeignFile battery;
@@ -338,6 +353,34 @@ void TestQtDialogs::fileChosenUnderAllFilesIsRecognisedAsEver()
     load->trigger();
     QCOMPARE(remembered, QStringList{path});
     QCOMPARE(filter, kAllFilesFilter);
+}
+
+// Windows' own dialog, given the same filters, "Save states" chosen first.
+void TestQtDialogs::fileDialogIsWindowsOwnOnWindows()
+{
+    if (!systemFileDialog())
+        QSKIP("Qt's own file dialog elsewhere");
+    QtDialogs dialogs(window_);
+    bool shown = false;
+    bool qtWidgets = true;
+    QStringList filters;
+    QString selected;
+    whenModalShown([&](QDialog *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+            shown = true;
+            qtWidgets = files->findChild<QListView *>() || files->findChild<QLineEdit *>();
+            filters = files->nameFilters();
+            selected = files->selectedNameFilter();
+        }
+        dialog->reject();
+    });
+
+    QVERIFY(!dialogs.chooseFileToOpen());
+
+    QVERIFY2(shown, "no file dialog was shown");
+    QVERIFY2(!qtWidgets, "the file dialog is Qt's own");
+    QCOMPARE(filters, QStringList({kSaveStatesFilter, kAllFilesFilter}));
+    QCOMPARE(selected, kSaveStatesFilter);
 }
 
 QTEST_MAIN(TestQtDialogs)
