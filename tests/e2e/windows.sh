@@ -186,13 +186,25 @@ case_load_through_windows_own_dialog() {
 case_installer_installs_a_copy_that_starts() {
   wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer failed: $(tail -n 3 "$work/installer.log")"
   timeout "$timeout_s" wineserver --wait || fail "the installer did not end"
-  local installed
+  local installed folder
   installed=$(winepath -u 'C:\Program Files\Thalorim Editor\thalorim-editor.exe' 2>/dev/null)
   [ -f "$installed" ] || fail "nothing installed at C:\\Program Files\\Thalorim Editor\\thalorim-editor.exe"
+  folder=$(dirname "$installed")
+  [ -f "$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Thalorim Editor\Thalorim Editor.lnk' 2>/dev/null)" ] ||
+    fail "no Start menu entry"
   wine reg query 'HKLM\Software\Classes\.zst\OpenWithList\thalorim-editor.exe' >/dev/null 2>&1 ||
     fail "no \"Open with\" entry for .zst"
+  # Offered, never made the default: the extension names no program of its own.
+  ! wine reg query 'HKLM\Software\Classes\.zst' /ve 2>/dev/null | grep -v '(value not set)' | grep -q REG_SZ ||
+    fail "the installer took .zst for itself"
   start_editor "$installed" >/dev/null
   wineserver -k
+  wine "$folder/Uninstall.exe" /S >"$work/uninstaller.log" 2>&1 || fail "the uninstaller failed"
+  # It runs on from a copy of itself, which wineserver --wait sees through.
+  poll "the uninstaller left the program" test ! -e "$installed"
+  timeout "$timeout_s" wineserver --wait
+  ! wine reg query 'HKLM\Software\Classes\.zst\OpenWithList\thalorim-editor.exe' >/dev/null 2>&1 ||
+    fail "the uninstaller left the \"Open with\" entry"
 }
 
 status=0
