@@ -60,15 +60,8 @@ geometry() {  # prints x y width height
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
-# Where the case clicks, in twips from the top-left corner of the main
-# window's client area below its menu bar (15 twips a pixel).
-declare -rA target=(
-  [tab_player1]="1395 260"
-  [save]="4747 4987"
-  [money]="3000 3380"
-  [p1_hit_points]="2000 740"
-)
-readonly client_height=355
+# shellcheck source=tests/e2e/targets.sh
+. tests/e2e/targets.sh
 click() {  # click WINDOW TARGET: the client area ends at the window's bottom
   local x y height left top
   read -r x y _ height < <(geometry "$1")
