@@ -2,7 +2,8 @@
  * the PATH. The runtime looks for a setuid fusermount of FUSE 2 or 3 itself
  * and names it in $FUSERMOUNT_PROG (upstream patches libfuse to read it), so
  * the runtime is linked with --wrap=execv,--wrap=execvp and libfuse's calls
- * land here. Systems that carry only FUSE 2's fusermount mount it too. */
+ * land here (the runtime's own pass through as they are). Systems that carry
+ * only FUSE 2's fusermount mount it too. */
 #include <stdlib.h>
 #include <string.h>
 
