@@ -54,14 +54,15 @@ for family in 'Liberation Sans Narrow' 'Comic Neue'; do
   done <<<"$files"
 done
 
-# Whose work is inside, and under which terms.
+# Whose work is inside, and under which terms. dpkg knows a file by the path
+# its package ships, the link the loader found or the file behind it: both
+# are asked, in one call.
 libraries+=$'\n'$qt_plugins/platforms/libqxcb.so
+mapfile -t paths < <(while read -r file; do echo "$file"; realpath "$file"; done <<<"$libraries")
 while read -r package; do
   mkdir -p "$appdir/usr/share/doc/$package"
   cp "/usr/share/doc/$package/copyright" "$appdir/usr/share/doc/$package/"
-done < <(while read -r file; do
-  dpkg -S "$(realpath "$file")" 2>/dev/null || dpkg -S "$file"
-done <<<"$libraries" | cut -d: -f1 | sort -u)
+done < <(dpkg -S "${paths[@]}" 2>/dev/null | cut -d: -f1 | sort -u)
 
 # The AppImage's own top-level files.
 cp scripts/appimage/AppRun "$appdir/AppRun"
