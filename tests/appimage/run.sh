@@ -4,7 +4,8 @@
 # --appimage-extract-and-run (no FUSE there), and on this machine mounted
 # through FUSE. Each run opens a ZSNES state, then an RZIP state, given on the
 # command line, and money is typed and saved from outside; each file must
-# differ in the money's bytes alone. The roots' /usr must stay as it was.
+# differ in the money's bytes alone. Nothing in the roots may change, their
+# /usr least of all.
 # Then the metadata inside, and what the image holds. Prints PASS, FAIL or
 # SKIP per case and exits non-zero on any failure.
 #   APPIMAGE        the AppImage (default: the one scripts/appimage.sh makes)
@@ -136,9 +137,10 @@ click() {  # click TARGET: a point of the main window's table, in twips
 
 # Starts the AppImage with a state on its command line, types money, saves,
 # and ends it by File > Exit.
-#   extract-and-run ROOT: chrooted into ROOT, in a mount namespace of its own
-#     where the root's /tmp is a fresh tmpfs holding the X socket, the case's
-#     folder and the AppImage (bound in), so nothing on the root's disk changes
+#   extract-and-run ROOT: chrooted into ROOT as its user nobody, as a player
+#     runs it, in a mount namespace of its own where the root's /tmp is a
+#     fresh tmpfs holding the X socket, the case's folder and the AppImage
+#     (bound in), so nothing on the root's disk changes
 #   fuse: on this machine, the AppImage mounting itself
 edit_money() {  # edit_money MODE ROOT STATE
   local mode=$1 root=$2 state=$3 box
@@ -151,13 +153,14 @@ edit_money() {  # edit_money MODE ROOT STATE
         mount -t tmpfs tmpfs "$root/tmp"
         mkdir -p "$root/tmp/.X11-unix" "$root/tmp/case" "$root/tmp/home" "$root/tmp/runtime"
         chmod 700 "$root/tmp/runtime"
+        chown 65534:65534 "$root/tmp/home" "$root/tmp/runtime"
         mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
         mount --bind "$case_dir" "$root/tmp/case"
         touch "$root/tmp/Thalorim.AppImage"
         mount --bind -o ro "$appimage" "$root/tmp/Thalorim.AppImage"
         mount -t proc proc "$root/proc"
         mount --rbind /dev "$root/dev"
-        exec chroot "$root" /usr/bin/env -i DISPLAY="$display" HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime \
+        exec chroot --userspec=65534:65534 "$root" /usr/bin/env -i DISPLAY="$display" HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime \
           PATH=/usr/bin:/bin LANG=C.UTF-8 /tmp/Thalorim.AppImage --appimage-extract-and-run "/tmp/case/$state"
       ' _ "$root" "$case_dir" "$appimage" "$state" "$DISPLAY" >"$case_dir/run.log" 2>&1 &
       ;;
@@ -244,29 +247,37 @@ expect_money() {  # expect_money BEFORE AFTER MONEY_OFFSET
   [ "$now" = b1cb7400 ] || fail "money saved as $now, expected b1cb7400"
 }
 
-usr_listing() { (cd "$1" && find usr -printf '%p %y %s %m %T@ %l\n' | sort); }
+# Every file of a root, /usr among them: path, type, size, mode, time, link.
+root_listing() { (cd "$1" && find . -xdev -printf '%p %y %s %m %T@ %l\n' | sort); }
 
 # ---------------------------------------------------------------- cases
 # One run of the AppImage per row: the same two states, where it must work.
-run_case() {  # run_case MODE SUITE
-  local mode=$1 suite=$2 root=/
-  if [ "$suite" != host ]; then
-    root=$(debian_root "$suite") || skip "Debian's archive does not offer $suite here: $(tail -n 2 "$cache/roots/$suite.log")"
-    usr_listing "$root" >"$case_dir/usr.before"
+run_case() {  # run_case MODE SUITE NEED
+  local mode=$1 suite=$2 need=$3 root=/
+  if [ "$suite" != host ] && ! root=$(debian_root "$suite"); then
+    [ "$need" = if-offered ] || fail "no $suite root: $(tail -n 2 "$cache/roots/$suite.log")"
+    skip "Debian's archive does not offer $suite here: $(tail -n 2 "$cache/roots/$suite.log")"
   fi
+  if [ "$suite" != host ]; then
+    root_listing "$root" >"$case_dir/root.before"
+  fi
+  # The player's own files: the root's nobody owns them, and their folder.
+  chown 65534:65534 "$case_dir"
   cp "$work/pristine.zs1" "$case_dir/game.zs1"
+  chown 65534:65534 "$case_dir/game.zs1"
   edit_money "$mode" "$root" game.zs1
   expect_money "$work/pristine.zs1" "$case_dir/game.zs1" 6807
 
   cp "$work/pristine.state" "$case_dir/game.state"
+  chown 65534:65534 "$case_dir/game.state"
   edit_money "$mode" "$root" game.state
   [ "$(head -c 8 "$case_dir/game.state")" = $'#RZIPv\x01#' ] || fail "the saved state is no longer RZIP"
   unrzip "$case_dir/game.state" "$case_dir/saved.bin" || fail "the saved RZIP state does not unpack"
   expect_money "$work/core.bin" "$case_dir/saved.bin" $((65593 + 6807))
 
   if [ "$suite" != host ]; then
-    usr_listing "$root" | diff "$case_dir/usr.before" - >"$case_dir/usr.diff" ||
-      fail "the root's /usr changed: $(head -n 5 "$case_dir/usr.diff")"
+    root_listing "$root" | diff "$case_dir/root.before" - >"$case_dir/root.diff" ||
+      fail "the root changed: $(head -n 5 "$case_dir/root.diff")"
   fi
 }
 
@@ -285,24 +296,24 @@ case_metadata() {
   [ -z "$stray" ] || fail "the image carries the system's own libraries: $stray"
 }
 
-#     name               how it runs      where
+#     name               how it runs      where     the root
 cases=(
-  "debian12           extract-and-run  bookworm"
-  "debian13           extract-and-run  trixie"
-  "fuse_on_this_host  fuse             host"
-  "metadata           -                -"
+  "debian12           extract-and-run  bookworm  required"
+  "debian13           extract-and-run  trixie    if-offered"
+  "fuse_on_this_host  fuse             host      -"
+  "metadata           -                -         -"
 )
 
 passed=0 failed=0 skipped=0
 for row in "${cases[@]}"; do
-  read -r name mode suite <<<"$row"
+  read -r name mode suite need <<<"$row"
   [[ " ${APPIMAGE_CASES:-$name} " == *" $name "* ]] || continue
   case_dir=$work/$name
   mkdir "$case_dir"
   (
     # A case that failed leaves no editor behind for the next.
     trap '[ -z "$run_pid" ] || kill -- "-$run_pid" 2>/dev/null' EXIT
-    if [ "$name" = metadata ]; then case_metadata; else run_case "$mode" "$suite"; fi
+    if [ "$name" = metadata ]; then case_metadata; else run_case "$mode" "$suite" "$need"; fi
   )
   status=$?
   if ((status == 0)); then
