@@ -304,6 +304,15 @@ cases=(
   "metadata           -                -         -"
 )
 
+# The roots the chosen cases need, made side by side where the cache lacks
+# them (each takes minutes, mostly waiting on the archive).
+for row in "${cases[@]}"; do
+  read -r name mode suite need <<<"$row"
+  [[ " ${APPIMAGE_CASES:-$name} " == *" $name "* && $mode == extract-and-run ]] || continue
+  debian_root "$suite" >/dev/null &
+done
+wait
+
 passed=0 failed=0 skipped=0
 for row in "${cases[@]}"; do
   read -r name mode suite need <<<"$row"
