@@ -143,7 +143,7 @@ click() {  # click TARGET: a point of the main window's table, in twips
 #     (bound in), so nothing on the root's disk changes
 #   fuse: on this machine, the AppImage mounting itself
 edit_money() {  # edit_money MODE ROOT STATE
-  local mode=$1 root=$2 state=$3 box
+  local mode=$1 root=$2 state=$3 box width
   case $mode in
     extract-and-run)
       # shellcheck disable=SC2016  # the inner script's own variables
@@ -174,6 +174,8 @@ edit_money() {  # edit_money MODE ROOT STATE
   main=
   main=$(poll "the main window did not appear" main_shown) || exit 1
   check_runs_from_inside "$mode" "$root"
+  width=$(xdo getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')
+  [ "$width" -ge "$client_width" ] || fail "the main window is $width pixels wide, expected $client_width"
   xdo windowfocus --sync "$main"
   click money
   xdo key --clearmodifiers ctrl+a
@@ -258,6 +260,7 @@ run_case() {  # run_case MODE SUITE NEED
     [ "$need" = if-offered ] || fail "no $suite root: $(tail -n 2 "$cache/roots/$suite.log")"
     skip "Debian's archive does not offer $suite here: $(tail -n 2 "$cache/roots/$suite.log")"
   fi
+  [ "$mode" != fuse ] || [ -c /dev/fuse ] || skip "this machine has no /dev/fuse"
   if [ "$suite" != host ]; then
     root_listing "$root" >"$case_dir/root.before"
   fi
@@ -275,6 +278,7 @@ run_case() {  # run_case MODE SUITE NEED
   unrzip "$case_dir/game.state" "$case_dir/saved.bin" || fail "the saved RZIP state does not unpack"
   expect_money "$work/core.bin" "$case_dir/saved.bin" $((65593 + 6807))
 
+  [ "$mode" != fuse ] || [ -c /dev/fuse ] || skip "this machine has no /dev/fuse"
   if [ "$suite" != host ]; then
     root_listing "$root" | diff "$case_dir/root.before" - >"$case_dir/root.diff" ||
       fail "the root changed: $(head -n 5 "$case_dir/root.diff")"
@@ -306,12 +310,14 @@ cases=(
 
 # The roots the chosen cases need, made side by side where the cache lacks
 # them (each takes minutes, mostly waiting on the archive).
+making=()
 for row in "${cases[@]}"; do
   read -r name mode suite need <<<"$row"
   [[ " ${APPIMAGE_CASES:-$name} " == *" $name "* && $mode == extract-and-run ]] || continue
   debian_root "$suite" >/dev/null &
+  making+=($!)
 done
-wait
+((${#making[@]} == 0)) || wait "${making[@]}"
 
 passed=0 failed=0 skipped=0
 for row in "${cases[@]}"; do
