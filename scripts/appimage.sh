@@ -21,7 +21,7 @@ version=$(sed -n 's/^project(thalorim_editor VERSION \([0-9.]*\).*/\1/p' CMakeLi
 appimage=$out/Thalorim_Editor-$version-x86_64.AppImage
 
 bash scripts/install-deps.sh
-bash scripts/install-packages.sh squashfs-tools fontconfig
+bash scripts/install-packages.sh squashfs-tools fontconfig libxcursor1
 runtime=$(bash scripts/appimage/runtime.sh | tail -n 1)
 
 cmake -S . -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null

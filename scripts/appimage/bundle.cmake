@@ -1,6 +1,7 @@
 # Copies into LIB_DIR the shared libraries that EXECUTABLE and the Qt plugins
 # in MODULES (a ;-list) load, as the system's dynamic loader resolves them on
-# the build machine, leaving out those below. Prints each one it copies.
+# the build machine, and those Qt opens by name, leaving out those below.
+# Prints each one it copies.
 #   cmake -DEXECUTABLE=... -DMODULES=... -DLIB_DIR=... -P bundle.cmake
 #
 # Left out: what every desktop system has and must supply itself. A library
@@ -25,9 +26,23 @@ set(from_the_system
 # fontconfig's configuration is no library: the bundled libfontconfig reads
 # the system's own (/etc/fonts), so the system's fonts and settings apply.
 
+# Loaded by name at run time, so no program names it: Qt's xcb plugin opens
+# libXcursor for the desktop's pointer theme (without it, X's plain pointers).
+set(opened_by_name libXcursor.so.1)
+
+set(opened)
+foreach(name IN LISTS opened_by_name)
+  find_file(path_of_${name} ${name} PATHS /lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu NO_DEFAULT_PATH)
+  if(NOT path_of_${name})
+    message(FATAL_ERROR "not found on this system: ${name}")
+  endif()
+  list(APPEND opened "${path_of_${name}}")
+endforeach()
+
 file(GET_RUNTIME_DEPENDENCIES
   EXECUTABLES "${EXECUTABLE}"
   MODULES ${MODULES}
+  LIBRARIES ${opened}
   RESOLVED_DEPENDENCIES_VAR found
   UNRESOLVED_DEPENDENCIES_VAR missing
   PRE_EXCLUDE_REGEXES ${from_the_system}
@@ -36,6 +51,7 @@ if(missing)
   message(FATAL_ERROR "not found on this system: ${missing}")
 endif()
 file(MAKE_DIRECTORY "${LIB_DIR}")
+list(APPEND found ${opened})
 list(SORT found)
 foreach(library IN LISTS found)
   # Under the name the programs ask for (the soname), with the file's content.

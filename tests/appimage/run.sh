@@ -185,7 +185,8 @@ edit_money() {  # edit_money MODE ROOT STATE
   xdo windowfocus --sync "$box"
   xdo key --clearmodifiers Return
   poll "the box did not close" eval "! windows_named Thalorim | grep -qx $box"
-  [ "$root" = / ] || about_and_back
+  # By now the editor has loaded all it loads.
+  [ "$root" = / ] || { about_and_back && only_the_systems_own; }
   xdo windowfocus --sync "$main"
   xdo key --clearmodifiers alt+f
   poll "no File menu" menu_shown || exit 1
@@ -218,6 +219,16 @@ check_runs_from_inside() {  # check_runs_from_inside MODE ROOT
     editor=$pid
     face_loaded LiberationSansNarrow-Regular.ttf
   fi
+}
+# Every library the editor maps from the root is one the image leaves to the
+# system (scripts/appimage/bundle.cmake): glibc's, GLVND's, and libX11 with
+# the libxcb it is built on and what that loads. Anything else is missing
+# from the image, or taken from the root in place of the image's copy.
+only_the_systems_own() {
+  local from_root
+  from_root=$(awk '$6 ~ /\.so/ && $6 !~ /\/appimage_extracted_/ { print $6 }' "/proc/$editor/maps" | sort -u |
+    grep -Ev '/(ld-linux-x86-64\.so\.2|lib(c|m|GL|EGL|GLX|GLdispatch|OpenGL|X11|xcb|Xau|Xdmcp)\.so[.0-9]*)$')
+  [ -z "$from_root" ] || fail "the editor loads from the root: $from_root"
 }
 face_loaded() {  # face_loaded FILE: the editor has mapped the face carried inside
   poll "the window did not load $1 from inside the AppImage" \
