@@ -1,5 +1,6 @@
 #include "app/application_setup.h"
 
+#include "app/bundled_fonts.h"
 #include "ui/main_window.h"
 #include "program_version.h"
 
@@ -20,6 +21,8 @@ void setUpApplication()
     icon.addFile(QStringLiteral(":/icons/thalorim-editor-32.png"));
     icon.addFile(QStringLiteral(":/icons/thalorim-editor-32-mono.png"));
     QApplication::setWindowIcon(icon);
+
+    addBundledFonts();
 }
 
 std::unique_ptr<frmThalorim> startEditor(const QString &file, std::unique_ptr<DialogSeam> dialogs)

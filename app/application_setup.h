@@ -1,6 +1,7 @@
 #pragma once
 // What the editor sets up on the application before its window: names the
-// desktop knows it by, and its icon; then the main window itself.
+// desktop knows it by, its icon and the faces carried beside it; then the
+// main window itself.
 
 #include "ui/dialog_seam.h"
 
