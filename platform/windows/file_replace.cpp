@@ -122,17 +122,26 @@ struct Replacement {
     HANDLE openOld = INVALID_HANDLE_VALUE;  // the editor's own handle of the old file
 };
 
+// Whether `found` is the old file. FAT and exFAT make a file's identity from
+// where its name is kept, so a longer name can give it another: the editor's
+// own handle of it says what it is now.
+bool isOld(const Replacement &r, const FileIdentity &found)
+{
+    FileIdentity now;
+    return found == r.oldFile || (identify(r.openOld, now) && found == now);
+}
+
 // Where the old file is now: at its name, under the backup name, or where
 // the system says the open file went; empty where it is at no name known.
 std::wstring oldFileNow(const Replacement &r)
 {
     FileIdentity found;
-    if (identifyName(r.target, found) && found == r.oldFile)
+    if (identifyName(r.target, found) && isOld(r, found))
         return r.target;
-    if (identifyName(r.old, found) && found == r.oldFile)
+    if (identifyName(r.old, found) && isOld(r, found))
         return r.old;
     const std::wstring path = finalPathOf(r.openOld);
-    return !path.empty() && identifyName(path, found) && found == r.oldFile ? path : std::wstring();
+    return !path.empty() && identifyName(path, found) && isOld(r, found) ? path : std::wstring();
 }
 
 bool newFileInPlace(const Replacement &r)
@@ -335,7 +344,9 @@ ReplaceFailure replaceFile(const NativeFile &file, const ReplacePlan &plan, cons
     if (!replaced && !newFileInPlace(r))
         return settle(r, replaceError);
 
-    const DWORD error = removeFile(r.old, &r.oldFile);
+    FileIdentity oldNow = r.oldFile;
+    static_cast<void>(identify(r.openOld, oldNow));  // on FAT the backup name may have given it another
+    const DWORD error = removeFile(r.old, &oldNow);
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
         failure = failed(ReplaceFailure::OldKept, {int(error)});
         failure.leftBeside = shownPath(r.old);
