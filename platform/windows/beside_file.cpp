@@ -121,7 +121,8 @@ PutBack putBackInterrupted(const std::wstring &target)
     // for, and the old file is left to it where it does not end soon.
     HANDLE alone = INVALID_HANDLE_VALUE;
     if (!waitingOutBriefHolds([&] {
-            alone = fileCalls().createFile(putBack.from.c_str(), FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+            // Reading asked for: an open that asks for no data is checked against no sharing.
+            alone = fileCalls().createFile(putBack.from.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
             return alone != INVALID_HANDLE_VALUE;
         })) {

@@ -7,7 +7,7 @@ const FileCalls &systemFileCalls()
     static const FileCalls real{&::CreateFileW,  &::LockFileEx,  &::WriteFile,
                                 &::FlushFileBuffers, &::CloseHandle, &::SetFileAttributesW,
                                 &::ReplaceFileW, &::MoveFileExW, &::SetFileInformationByHandle,
-                                &::GetSecurityInfo, &::Sleep};
+                                &::GetSecurityInfo, &::GetDriveTypeW, &::Sleep};
     return real;
 }
 

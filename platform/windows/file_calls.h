@@ -21,6 +21,7 @@ struct FileCalls {
     decltype(&::MoveFileExW) moveFile;
     decltype(&::SetFileInformationByHandle) setInformation;
     decltype(&::GetSecurityInfo) securityInfo;
+    decltype(&::GetDriveTypeW) driveType;
     decltype(&::Sleep) sleep;
 };
 

@@ -9,6 +9,8 @@
 
 #include <aclapi.h>
 
+#include <cwchar>
+
 // ReplaceFileW with a backup name beside the file. Microsoft documents it as
 // several steps (the replaced file is renamed to the backup name, then the
 // replacement to the replaced file's name) and documents where each of its
@@ -83,6 +85,16 @@ bool permissionsFromFolder(HANDLE file)
     }
     ::LocalFree(descriptor);
     return inherited;
+}
+
+bool onNetwork(const std::wstring &path)
+{
+    std::wstring volume(path.size() + 2, L'\0');
+    if (!::GetVolumePathNameW(path.c_str(), volume.data(), DWORD(volume.size())))
+        return path.rfind(L"\\\\?\\UNC\\", 0) == 0;
+    volume.resize(std::wcslen(volume.c_str()));
+    // GetDriveTypeW takes a root as a user writes it, not in the \\?\ form.
+    return fileCalls().driveType(shownPath(volume).toStdWString().c_str()) == DRIVE_REMOTE;
 }
 
 // Removes what an earlier save left at `name`; false, with the refusal in `plan`, where it stays.
@@ -254,12 +266,14 @@ ReplacePlan planReplace(const NativeFile &file, const QString &path)
         return plan;
     }
     // ReplaceFileW gives the copy the file's access list, which needs leave
-    // to write it: a network share gives that only with Full Control.
+    // to write it. On a local disk the editor owns the copy, and an owner may;
+    // a network share takes that leave from every file on it, the copy too,
+    // unless it grants Full Control: asked of the file, which is there already.
     const HANDLE permissions = fileCalls().createFile(target.c_str(), WRITE_DAC | READ_CONTROL, kAllSharing, nullptr,
                                                       OPEN_EXISTING, 0, nullptr);
     if (permissions != INVALID_HANDLE_VALUE) {
         fileCalls().closeHandle(permissions);
-    } else if (::GetLastError() == ERROR_ACCESS_DENIED) {
+    } else if (::GetLastError() == ERROR_ACCESS_DENIED && onNetwork(target)) {
         plan.permissionsInherited = permissionsFromFolder(handleOf(file));
         if (!plan.permissionsInherited) {
             plan.refusal = ReplaceRefusal::OwnPermissions;

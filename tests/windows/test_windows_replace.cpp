@@ -231,6 +231,13 @@ DWORD WINAPI securityInfo(HANDLE file, SE_OBJECT_TYPE type, SECURITY_INFORMATION
     return given ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
 
+UINT WINAPI driveType(LPCWSTR root)
+{
+    if (const Fault *f = fault("GetDriveTypeW", roleOf(root)))
+        return UINT(f->error);
+    return real().driveType(root);
+}
+
 DWORD waited = 0;
 void WINAPI sleep(DWORD milliseconds) { waited += milliseconds; }
 
@@ -240,8 +247,8 @@ void useFaults(const QString &table, const QString &path)
     opened.clear();
     waited = 0;
     fileName = QFileInfo(path).fileName();
-    platform::fileCalls() = {&createFile, &lockFile,     &writeFile, &flushFile,      &closeHandle, &setAttributes,
-                             &replaceFile, &moveFile, &setInformation, &securityInfo, &sleep};
+    platform::fileCalls() = {&createFile,  &lockFile, &writeFile,      &flushFile,    &closeHandle, &setAttributes,
+                             &replaceFile, &moveFile, &setInformation, &securityInfo, &driveType,   &sleep};
 }
 
 void useSystem()
@@ -342,15 +349,21 @@ void TestWindowsReplace::everyOutcomeKeepsTheFile_data()
                           "folder of yours.")
         << nothing;
     // A share with Change permission, not Full Control: the access list cannot be written.
-    QTest::newRow("permissions of its own, no leave to write them")
-        << QStringLiteral("CreateFileW file WRITE_DAC %1").arg(kDenied) << "old"
+    QTest::newRow("permissions of its own, no leave to write them, on a share")
+        << QStringLiteral("CreateFileW file WRITE_DAC %1; GetDriveTypeW other %2").arg(kDenied).arg(DRIVE_REMOTE) << "old"
         << QStringLiteral("Could not save %F: it has permissions of its own, not its folder's, and a compressed save "
                           "state is saved as a new file put in its place, which must be given them, and you may not "
                           "change permissions there (a network share allows that with Full Control, not with Change); "
                           "ask for Full Control of the share, or copy the file to a folder of yours.")
         << nothing;
-    QTest::newRow("permissions from its folder, no leave to write them")
-        << QStringLiteral("CreateFileW file WRITE_DAC %1; GetSecurityInfo file 0").arg(kDenied) << "new" << "" << nothing;
+    QTest::newRow("permissions from its folder, no leave to write them, on a share")
+        << QStringLiteral("CreateFileW file WRITE_DAC %1; GetSecurityInfo file 0; GetDriveTypeW other %2")
+               .arg(kDenied)
+               .arg(DRIVE_REMOTE)
+        << "new" << "" << nothing;
+    // On a local disk the editor owns the copy, and may give it any list.
+    QTest::newRow("permissions of its own, no leave to write them, on a local disk")
+        << QStringLiteral("CreateFileW file WRITE_DAC %1").arg(kDenied) << "new" << "" << nothing;
     QTest::newRow("the copy, a scanner's moment") << QStringLiteral("CreateFileW copy GENERIC_WRITE %1 2").arg(kDenied) << "new" << ""
                                                   << nothing;
     QTest::newRow("the copy cannot be made")
@@ -423,9 +436,11 @@ void TestWindowsReplace::everyOutcomeKeepsTheFile()
             .replace(QLatin1String("%C"), fixture::quoted(dir.filePath(copyName)))
             .replace(QLatin1String("%O"), fixture::quoted(dir.filePath(oldName)));
         QCOMPARE(said, expected);
-        // Told to go on without the access list only where the copy inherits the same one.
-        if (faults.contains(QLatin1String("WRITE_DAC")) && atName == QLatin1String("new"))
-            QCOMPARE(replaceFlags, DWORD(REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS));
+        // Told to go on without the access list only on a share, where the copy inherits the same one.
+        if (faults.contains(QLatin1String("WRITE_DAC")) && atName == QLatin1String("new")) {
+            const bool share = faults.contains(QLatin1String("GetDriveTypeW"));
+            QCOMPARE(replaceFlags, share ? DWORD(REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS) : 0);
+        }
     }
 
     // The file's name: wholly old, wholly new, or nothing while the old file waits beside it.
