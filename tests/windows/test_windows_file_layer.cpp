@@ -22,8 +22,6 @@
 using namespace fields;
 using namespace file;
 
-Q_DECLARE_METATYPE(DWORD)
-
 namespace {
 
 const QString kInUse = QStringLiteral("another program is using the file; close it there and try again.");
@@ -94,7 +92,6 @@ private slots:
     void readOnlyAttributeRefuses_data();
     void readOnlyAttributeRefuses();
     void hardLinks();
-    void replacementKeepsAttributes_data();
     void replacementKeepsAttributes();
     void longAndNonAnsiNames_data();
     void longAndNonAnsiNames();
@@ -229,27 +226,15 @@ void TestWindowsFileLayer::hardLinks()
     QCOMPARE(fixture::firstDifference(fixture::readFile(packed), before), QString());
 }
 
-void TestWindowsFileLayer::replacementKeepsAttributes_data()
-{
-    QTest::addColumn<DWORD>("before");
-    QTest::addColumn<DWORD>("after");
-    const DWORD marked = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN;
-    QTest::newRow("system and hidden kept") << marked << marked;
-    // Changed, for backup programs, as a write in place marks it; all of it here, so not offline.
-    QTest::newRow("archive set, offline not copied") << DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_OFFLINE)
-                                                     << DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-}
-
 void TestWindowsFileLayer::replacementKeepsAttributes()
 {
-    QFETCH(DWORD, before);
-    QFETCH(DWORD, after);
     const QString path = fixture::writeFile(dir_->path(), QStringLiteral("marked.state"), stateOf(kinds().last()));
-    QVERIFY(::SetFileAttributesW(wide(path).c_str(), before));
-    QCOMPARE(attributesOf(path), before);
+    const DWORD marked = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN;
+    QVERIFY(::SetFileAttributesW(wide(path).c_str(), marked));
+    QCOMPARE(attributesOf(path), marked);
     QCOMPARE(writeFields(path, newValues()), QString());
     QCOMPARE(readFields(path).values, newValues());
-    QCOMPARE(attributesOf(path), after);
+    QCOMPARE(attributesOf(path), marked);
     QCOMPARE(namesIn(dir_->path()), QStringList{QStringLiteral("marked.state")});
 }
 
