@@ -66,6 +66,7 @@ QStringList listEntries(const Field &field)
 QString SaveStateEdit::load(const QString &path)
 {
     const ReadResult read = readFields(path);
+    loadNotice_ = read.notice;
     if (!read.ok())
         return read.error;
     values_ = read.values;
@@ -106,6 +107,7 @@ SaveOutcome SaveStateEdit::save(const Entries &entries)
     // Open and locked from here to the end of the write, so that the bytes
     // between the fields are taken as they are when the fields are written.
     SaveTarget target(path_);
+    outcome.notice = target.notice();
     if (!target.refusal().isEmpty()) {
         outcome.kind = SaveOutcome::Kind::FileRefused;
         outcome.message = target.refusal();

@@ -32,6 +32,7 @@ struct SaveOutcome {
     enum class Kind { Saved, FileRefused, EntryRefused, WriteFailed };
     Kind kind = Kind::Saved;
     QString message;        // why it did not save; empty when saved
+    QString notice;         // what opening the file did besides (a file put back), whatever the outcome; or empty
     std::size_t field = 0;  // the field whose entry was refused
     // The list entries that typed texts named, in the order taken: the lists
     // show them from now on, whatever the outcome.
@@ -44,6 +45,8 @@ public:
     // Returns the message that refuses the file, or an empty string; a
     // refused file changes nothing.
     [[nodiscard]] QString load(const QString &path);
+    // What the last load did besides reading (a file put back), for the user; or empty.
+    const QString &loadNotice() const { return loadNotice_; }
     const QString &path() const { return path_; }
     bool hasFile() const { return !path_.isEmpty(); }
 
@@ -75,6 +78,7 @@ private:
                                                      SaveOutcome &outcome);
 
     QString path_;
+    QString loadNotice_;
     fields::FieldValues values_{};
 };
 

@@ -28,6 +28,13 @@ QString tooShort(qint64 size)
              base::grouped(kMinimumFileSize));
 }
 
+QString unreachable(SystemError error)
+{
+    return QStringLiteral("the network place it is on cannot be reached (%1); check the connection, "
+                          "or wake the computer or drive that shares it, and try again")
+        .arg(words(error));
+}
+
 QString writeProblem(SystemError error)
 {
     switch (platform::causeOf(error)) {
@@ -39,6 +46,8 @@ QString writeProblem(SystemError error)
         return QStringLiteral("the file reaches beyond the file-size limit this program runs under");
     case platform::Cause::DeviceError:
         return QStringLiteral("the disk reported an error (%1)").arg(words(error));
+    case platform::Cause::Unreachable:
+        return unreachable(error);
     case platform::Cause::Other:
         break;
     }
@@ -56,9 +65,9 @@ QString shortWrite(qint64 written, qint64 length, bool overSizeLimit)
 // A compressed save state is saved as a new file put in the old one's place.
 QString rewriteNeeds() { return QStringLiteral("a compressed save state is saved as a new file put in its place"); }
 
-QString rewriteRefused(ReplaceRefusal refusal)
+QString rewriteRefused(const FileProblem &p)
 {
-    switch (refusal) {
+    switch (p.refusal) {
     case ReplaceRefusal::HardLinks:
         return QStringLiteral("it has more than one name (hard links), and %1, which only this name would show; "
                               "copy it to a file of its own and save that").arg(rewriteNeeds());
@@ -68,6 +77,19 @@ QString rewriteRefused(ReplaceRefusal refusal)
     case ReplaceRefusal::Folder:
         return QStringLiteral("you may not create files in the folder it is in, and %1; "
                               "allow new files there, or move the file to a folder of yours").arg(rewriteNeeds());
+    case ReplaceRefusal::FolderKeeps:
+        return QStringLiteral("you may not remove or rename files in the folder it is in, and %1; "
+                              "allow that there, or move the file to a folder of yours").arg(rewriteNeeds());
+    case ReplaceRefusal::InUse:
+        return QStringLiteral("another program is using the file; close it there and try again");
+    case ReplaceRefusal::OwnPermissions:
+        return QStringLiteral("it has permissions of its own, not its folder's, and %1, which must be given them, "
+                              "and you may not change permissions there (a network share allows that with "
+                              "Full Control, not with Change); ask for Full Control of the share, or copy the "
+                              "file to a folder of yours").arg(rewriteNeeds());
+    case ReplaceRefusal::Leftover:
+        return QStringLiteral("a file an earlier save left beside it, %1, cannot be removed (%2); "
+                              "delete it and try again").arg(quoted(p.beside), words(p.error));
     case ReplaceRefusal::None:
         break;
     }
@@ -94,13 +116,18 @@ QString replaceFailed(const ReplaceFailure &failure, qint64 size)
     case ReplaceFailure::Attribute:
         return QStringLiteral("the new file cannot be given the extended attribute %1 (%2)")
             .arg(QString::fromLocal8Bit(failure.attribute), why);
+    case ReplaceFailure::FileAttributes:
+        return QStringLiteral("the new file cannot be given the file's attributes (%1)").arg(why);
     case ReplaceFailure::Sync:
     case ReplaceFailure::Close:
         return writeProblem(failure.error);
     case ReplaceFailure::Rename:
+        if (platform::causeOf(failure.error) == platform::Cause::Unreachable)
+            return unreachable(failure.error);
         return QStringLiteral("the new file cannot be put in its place (%1)").arg(why);
     case ReplaceFailure::FolderSync:
         return QStringLiteral("the folder it is in could not be synced to the disk (%1)").arg(why);
+    case ReplaceFailure::OldKept:  // a save, worded by fileMessage()
     case ReplaceFailure::None:
         break;
     }
@@ -146,6 +173,12 @@ QString openRefused(const FileProblem &p, Purpose purpose)
         return QStringLiteral("another program is using the file; close it there and try again");
     case OpenRefusal::CannotLock:
         return QStringLiteral("it cannot be locked against other programs (%1)").arg(words(p.error));
+    case OpenRefusal::Unreachable:
+        return unreachable(p.error);
+    case OpenRefusal::LeftBeside:
+        return QStringLiteral("a save that was stopped half way left it under the name %1 beside it, and it cannot "
+                              "be given its own name back (%2); rename it yourself")
+            .arg(quoted(p.beside), words(p.error));
     }
     return {};
 }
@@ -171,7 +204,7 @@ QString why(const FileProblem &p, Purpose purpose)
     case Kind::ChangedWhileOpen:
         return QStringLiteral("it changed while it was open; load it again");
     case Kind::RewriteRefused:
-        return rewriteRefused(p.refusal);
+        return rewriteRefused(p);
     case Kind::ReplaceFailed:
         return replaceFailed(p.failure, p.size);
     case Kind::Format:
@@ -194,14 +227,43 @@ FileProblem FileProblem::worded(const QString &text)
 
 QString fileMessage(const QString &path, Purpose purpose, const FileProblem &problem, FileLeft left)
 {
+    const ReplaceFailure &failure = problem.failure;
+    const bool replacing = problem.kind == FileProblem::Kind::ReplaceFailed;
+    if (replacing && failure.step == ReplaceFailure::OldKept) {
+        return QStringLiteral("Saved %1, but the old file stays beside it as %2: it cannot be removed (%3). "
+                              "The next save removes it, or delete it yourself.")
+            .arg(quoted(path), quoted(failure.leftBeside), words(failure.leftError));
+    }
     QString message = (purpose == Purpose::Save ? QStringLiteral("Could not save %1: %2.")
                                                 : QStringLiteral("Could not load %1: %2."))
                           .arg(quoted(path), why(problem, purpose));
-    if (left == FileLeft::AsItWas)
+    if (replacing && failure.lost) {
+        message += QStringLiteral(" The file is no longer under its name, and where it went is not known; "
+                                  "the new file, with the values you saved, stays beside it as %1.")
+                       .arg(quoted(failure.leftBeside));
+        return message;
+    }
+    if (replacing && !failure.movedTo.isEmpty()) {
+        message += QStringLiteral(" The file, as it was, is now named %1 beside it: it cannot be given its own name "
+                                  "back (%2). The next load or save of it puts it back, or rename it yourself.")
+                       .arg(quoted(failure.movedTo), words(failure.moveBackError));
+    } else if (left == FileLeft::AsItWas) {
         message += QStringLiteral(" The file was left as it was.");
-    else if (left == FileLeft::MaybeChanged)
+    } else if (left == FileLeft::MaybeChanged) {
         message += QStringLiteral(" The file may have been changed; load it again to check it.");
+    }
+    if (replacing && !failure.leftBeside.isEmpty()) {
+        message += QStringLiteral(" The unfinished new file %1 beside it cannot be removed (%2); delete it.")
+                       .arg(quoted(failure.leftBeside), words(failure.leftError));
+    }
     return message;
+}
+
+QString putBackNotice(const QString &path, const QString &from)
+{
+    return QStringLiteral("%1 was put back from %2 beside it, where a save that was stopped half way had left it: "
+                          "it holds the file as it was before that save.")
+        .arg(quoted(path), quoted(from));
 }
 
 } // namespace file

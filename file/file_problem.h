@@ -43,6 +43,7 @@ struct FileProblem {
     ReplaceRefusal refusal = ReplaceRefusal::None;
     ReplaceFailure failure;
     QString text;
+    QString beside;  // a file beside it that the words name: what an earlier save left there
 
     bool ok() const { return kind == Kind::None; }
     static FileProblem of(Kind kind, SystemError error = {})
@@ -56,6 +57,7 @@ struct FileProblem {
     {
         FileProblem problem = of(failure.ok() ? Kind::None : Kind::Open, failure.error);
         problem.opening = failure.refusal;
+        problem.beside = failure.putBack;
         return problem;
     }
     // A format's own words; empty words are no problem.
@@ -69,5 +71,9 @@ enum class FileLeft { Untouched, AsItWas, MaybeChanged };
 // after a failed write whether the file is as it was.
 QString fileMessage(const QString &path, Purpose purpose, const FileProblem &problem,
                     FileLeft left = FileLeft::Untouched);
+
+// What the user is told where a save that was stopped half way had left the
+// file under the name `from` beside it, and opening it put it back.
+QString putBackNotice(const QString &path, const QString &from);
 
 } // namespace file

@@ -35,11 +35,13 @@ FileProblem shortWrite(qint64 written, qint64 length, qint64 end)
     return problem;
 }
 
-NativeFile openLocked(const QString &path, Purpose purpose, FileProblem &problem)
+NativeFile openLocked(const QString &path, Purpose purpose, FileProblem &problem, QString &notice)
 {
     platform::OpenFailure failure;
     NativeFile file = NativeFile::open(path, purpose, failure);
     problem = FileProblem::opened(failure);
+    if (failure.ok() && !failure.putBack.isEmpty())
+        notice = putBackNotice(path, failure.putBack);
     return file;
 }
 
@@ -98,6 +100,8 @@ FileProblem checkRewrite(const NativeFile &file, const QString &path, platform::
     problem.refusal = plan.refusal;
     if (problem.refusal != ReplaceRefusal::None)
         problem.kind = Kind::RewriteRefused;
+    problem.beside = plan.leftover;
+    problem.error = plan.leftoverError;
     return problem;
 }
 
@@ -107,7 +111,7 @@ ReadResult readFields(const QString &path)
 {
     ReadResult result;
     FileProblem problem;
-    NativeFile file = openLocked(path, Purpose::Load, problem);
+    NativeFile file = openLocked(path, Purpose::Load, problem, result.notice);
     if (!problem.ok()) {
         result.error = fileMessage(path, Purpose::Load, problem);
         return result;
@@ -129,7 +133,7 @@ SaveTarget::SaveTarget(const QString &path)
     , format_(std::make_unique<formats::SaveState>())
 {
     FileProblem problem;
-    file_ = openLocked(path, Purpose::Save, problem);
+    file_ = openLocked(path, Purpose::Save, problem, notice_);
     if (problem.ok()) {
         char run[kRunLength];
         problem = locateAndRead(file_, path, *format_, run);

@@ -26,7 +26,8 @@ namespace file {
 
 struct ReadResult {
     fields::FieldValues values{};
-    QString error;  // a message for the user, naming the file; empty on success
+    QString error;   // a message for the user, naming the file; empty on success
+    QString notice;  // what the load did besides reading, for the user: a file put back; or empty
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -46,6 +47,8 @@ public:
     // The message that refuses the save (no such file, read-only, too short,
     // in use by another program...), or an empty string when it can go ahead.
     const QString &refusal() const { return refusal_; }
+    // What opening the file did besides, for the user: a file put back; or empty.
+    const QString &notice() const { return notice_; }
 
     // Puts the fields into the file with one positioned write of the bytes
     // they span, read back from the file just before, and syncs it (a
@@ -60,6 +63,7 @@ private:
 
     QString path_;
     QString refusal_;
+    QString notice_;
     platform::NativeFile file_;
     std::unique_ptr<formats::SaveState> format_;
     platform::ReplacePlan plan_;  // compressed files: where the rewritten copy goes

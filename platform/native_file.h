@@ -36,11 +36,16 @@ enum class OpenRefusal {
     CannotSetUp,         // error
     InUse,               // another program holds a lock, or has it open without sharing
     CannotLock,          // error
+    Unreachable,         // error: the network place it is on does not answer
+    LeftBeside,          // error: a save stopped half way left it under putBack, and it could not be put back
 };
 
 struct OpenFailure {
     OpenRefusal refusal = OpenRefusal::None;
     SystemError error;
+    // The name beside the file that a save stopped half way had left it
+    // under: put back before the file was opened, or, with LeftBeside, not.
+    QString putBack;
     bool ok() const { return refusal == OpenRefusal::None; }
 };
 
@@ -61,7 +66,8 @@ public:
     NativeFile &operator=(const NativeFile &) = delete;
 
     // Opens an existing regular file and locks it, or says why not. Devices
-    // and pipes are refused unopened; a save refuses a read-only file.
+    // and pipes are refused unopened; a save refuses a read-only file. Where
+    // a save was stopped half way, the file is first put back as it was.
     static NativeFile open(const QString &path, Purpose purpose, OpenFailure &failure);
 
     bool isOpen() const { return handle_ != kClosed; }

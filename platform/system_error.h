@@ -12,7 +12,9 @@ struct SystemError {
     bool failed() const { return code != 0; }
 };
 
-enum class Cause { Other, DiskFull, QuotaUsedUp, FileTooLarge, DeviceError };
+// Unreachable: the network place the file is on does not answer (a share
+// dropped, a server or NAS asleep or gone).
+enum class Cause { Other, DiskFull, QuotaUsedUp, FileTooLarge, DeviceError, Unreachable };
 
 Cause causeOf(SystemError error);
 

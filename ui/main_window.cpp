@@ -200,7 +200,11 @@ void frmThalorim::loadChosenFile(const QString &path)
 void frmThalorim::LoadSaveState(const QString &path)
 {
     // A file that cannot be loaded leaves the window describing the previous one.
-    if (const QString refusal = edit_.load(path); !refusal.isEmpty()) {
+    const QString refusal = edit_.load(path);
+    // Told first: a file put back is what the load then reads, or refuses.
+    if (!edit_.loadNotice().isEmpty())
+        dialogs_->showMessage(edit_.loadNotice());
+    if (!refusal.isEmpty()) {
         dialogs_->showMessage(refusal);
         return;
     }
@@ -219,6 +223,8 @@ void frmThalorim::cmdSave_Click()
 void frmThalorim::WriteSaveState()
 {
     const editing::SaveOutcome outcome = edit_.save(boxes_.entries());
+    if (!outcome.notice.isEmpty())
+        dialogs_->showMessage(outcome.notice);
     // The list's own matching runs only when it loses the focus; choosing
     // here gives every way of saving the same outcome.
     for (const auto &[field, entry] : outcome.chosenEntries)

@@ -10,7 +10,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +21,8 @@ namespace platform {
 namespace {
 
 int fdOf(const NativeFile &file) { return int(file.handle()); }
+
+constexpr long kBriefHoldMilliseconds = 2000;
 
 QByteArray folderOf(const QByteArray &name)
 {
@@ -78,7 +82,11 @@ bool notSupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
 ReplaceFailure failed(ReplaceFailure::Step step, int error, const QByteArray &attribute = {})
 {
-    return {step, {error}, attribute};
+    ReplaceFailure failure;
+    failure.step = step;
+    failure.error = {error};
+    failure.attribute = attribute;
+    return failure;
 }
 
 ReplaceFailure copyAttributes(int from, int to)
@@ -161,6 +169,24 @@ ReplaceFailure prepare(int fd, const struct stat &st, int temp, const QByteArray
     return {};
 }
 
+// A FUSE or SMB mount may refuse a rename for a moment with EBUSY while
+// another program (a sync client, a scanner on the server) has the file open;
+// that is waited out for about two seconds in all, in growing steps.
+bool renamed(const QByteArray &from, const QByteArray &to)
+{
+    long waited = 0;
+    for (long step = 10;; step *= 2) {
+        if (::rename(from.constData(), to.constData()) == 0)
+            return true;
+        if (errno != EBUSY || waited >= kBriefHoldMilliseconds)
+            return false;
+        const long pause = std::min(step, kBriefHoldMilliseconds - waited);
+        const struct timespec wait {pause / 1000, (pause % 1000) * 1000000L};
+        ::nanosleep(&wait, nullptr);
+        waited += pause;
+    }
+}
+
 } // namespace
 
 ReplacePlan planReplace(const NativeFile &file, const QString &path)
@@ -207,10 +233,14 @@ ReplaceFailure replaceFile(const NativeFile &file, const ReplacePlan &plan, cons
     ReplaceFailure failure = prepare(fdOf(file), st, out, bytes);
     if (::close(out) != 0 && failure.ok())
         failure = failed(ReplaceFailure::Close, errno);
-    if (failure.ok() && ::rename(temp.constData(), name.constData()) != 0)
+    if (failure.ok() && !renamed(temp, name))
         failure = failed(ReplaceFailure::Rename, errno);
     if (!failure.ok()) {
-        ::unlink(temp.constData());
+        // The file is still at its name: the copy holds nothing it needs.
+        if (::unlink(temp.constData()) != 0 && errno != ENOENT) {
+            failure.leftBeside = QFile::decodeName(temp);
+            failure.leftError = {errno};
+        }
         return failure;
     }
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

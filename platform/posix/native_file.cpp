@@ -18,7 +18,7 @@ namespace {
 
 int fdOf(const NativeFile &file) { return int(file.handle()); }
 
-OpenFailure refused(OpenRefusal refusal, int error = 0) { return {refusal, {error}}; }
+OpenFailure refused(OpenRefusal refusal, int error = 0) { return {refusal, {error}, {}}; }
 
 // Why open() refused the path. Looking at the path again where permission
 // was refused tells a closed folder from a file that may not be changed.

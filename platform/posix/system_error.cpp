@@ -16,6 +16,13 @@ Cause causeOf(SystemError error)
         return Cause::FileTooLarge;
     case EIO:
         return Cause::DeviceError;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+        return Cause::Unreachable;
     default:
         return Cause::Other;
     }
@@ -37,6 +44,8 @@ SystemError errorOf(Cause cause)
         return {EFBIG};
     case Cause::DeviceError:
         return {EIO};
+    case Cause::Unreachable:
+        return {EHOSTDOWN};
     case Cause::Other:
         break;
     }

@@ -1,6 +1,12 @@
 #include "platform/native_file.h"
 
+#include "platform/windows/beside_file.h"
+#include "platform/windows/brief_hold.h"
+#include "platform/windows/file_calls.h"
 #include "platform/windows/wide_path.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <windows.h>
 
@@ -10,7 +16,7 @@ namespace {
 
 HANDLE handleOf(const NativeFile &file) { return reinterpret_cast<HANDLE>(file.handle()); }
 
-OpenFailure refused(OpenRefusal refusal, DWORD error = 0) { return {refusal, {int(error)}}; }
+OpenFailure refused(OpenRefusal refusal, DWORD error = 0) { return {refusal, {int(error)}, {}}; }
 
 bool lockedByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
@@ -22,7 +28,6 @@ OpenFailure openProblem(DWORD error, DWORD attributes, Purpose purpose)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
         return refused(OpenRefusal::Missing);
     case ERROR_ACCESS_DENIED:
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -39,6 +44,8 @@ OpenFailure openProblem(DWORD error, DWORD attributes, Purpose purpose)
     }
     if (lockedByAnother(error))
         return refused(OpenRefusal::InUse);
+    if (causeOf({int(error)}) == Cause::Unreachable)
+        return refused(OpenRefusal::Unreachable, error);
     return refused(OpenRefusal::CannotOpen, error);
 }
 
@@ -46,9 +53,11 @@ OpenFailure openProblem(DWORD error, DWORD attributes, Purpose purpose)
 // reads and writes over it fail, and ours keeps a save whole for others.
 OpenFailure takeLock(HANDLE file, Purpose purpose)
 {
-    OVERLAPPED whole{};
     const DWORD kind = (purpose == Purpose::Save ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
-    if (::LockFileEx(file, kind, 0, MAXDWORD, MAXDWORD, &whole))
+    if (waitingOutBriefHolds([&] {
+            OVERLAPPED whole{};
+            return fileCalls().lockFile(file, kind, 0, MAXDWORD, MAXDWORD, &whole);
+        }))
         return {};
     const DWORD error = ::GetLastError();
     if (lockedByAnother(error))
@@ -101,7 +110,19 @@ NativeFile NativeFile::open(const QString &path, Purpose purpose, OpenFailure &f
         failure = refused(OpenRefusal::NotRegular);
         return {};
     }
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
+    QString putBack;
+    if (attributes == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        const PutBack back = putBackInterrupted(name);
+        if (back.found) {
+            putBack = QFileInfo(path).absoluteDir().filePath(QString::fromStdWString(back.from).section(QLatin1Char('\\'), -1));
+            if (back.error != ERROR_SUCCESS) {
+                failure = {OpenRefusal::LeftBeside, {int(back.error)}, putBack};
+                return {};
+            }
+            attributes = ::GetFileAttributesW(name.c_str());
+        }
+    }
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             failure = refused(OpenRefusal::Folder);
@@ -116,10 +137,15 @@ NativeFile NativeFile::open(const QString &path, Purpose purpose, OpenFailure &f
     // Shared for reading, writing and deleting, so that an emulator may save
     // or replace the file while the editor shows it; nothing stays open between a load and a save.
     const DWORD access = GENERIC_READ | (purpose == Purpose::Save ? GENERIC_WRITE : 0);
-    const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const bool opened = waitingOutBriefHolds([&] {
+        handle = fileCalls().createFile(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+    });
+    if (!opened) {
         failure = openProblem(::GetLastError(), attributes, purpose);
+        failure.putBack = putBack;
         return {};
     }
     NativeFile file(reinterpret_cast<std::intptr_t>(handle));
@@ -128,6 +154,7 @@ NativeFile NativeFile::open(const QString &path, Purpose purpose, OpenFailure &f
         failure = refused(OpenRefusal::NotRegular);
     if (failure.ok())
         failure = takeLock(handle, purpose);
+    failure.putBack = putBack;
     if (!failure.ok())
         return {};
     return file;

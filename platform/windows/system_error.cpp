@@ -26,6 +26,20 @@ Cause causeOf(SystemError error)
     case ERROR_WRITE_FAULT:
     case ERROR_SECTOR_NOT_FOUND:
         return Cause::DeviceError;
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETWORK_BUSY:
+    case ERROR_REM_NOT_LIST:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_HOST_UNREACHABLE:
+    case ERROR_CONNECTION_ABORTED:
+    case ERROR_NO_NET_OR_BAD_PATH:
+    case ERROR_NOT_CONNECTED:
+        return Cause::Unreachable;
     default:
         return Cause::Other;
     }
@@ -61,6 +75,8 @@ SystemError errorOf(Cause cause)
         return {int(ERROR_FILE_TOO_LARGE)};
     case Cause::DeviceError:
         return {int(ERROR_IO_DEVICE)};
+    case Cause::Unreachable:
+        return {int(ERROR_NETNAME_DELETED)};
     case Cause::Other:
         break;
     }

@@ -36,6 +36,15 @@ std::wstring widePath(const QString &path)
     return kLongPrefix + full;
 }
 
+QString shownPath(const std::wstring &path)
+{
+    if (startsWith(path, kLongPrefix + L"UNC\\"))
+        return QString::fromStdWString(L"\\\\" + path.substr(kLongPrefix.size() + 4));
+    if (startsWith(path, kLongPrefix))
+        return QString::fromStdWString(path.substr(kLongPrefix.size()));
+    return QString::fromStdWString(path);
+}
+
 bool namesDevice(const std::wstring &path)
 {
     return startsWith(path, kDevicePrefix);

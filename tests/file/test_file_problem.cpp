@@ -51,14 +51,14 @@ void TestFileProblem::wordsEachProblem_data()
     const QString minimum = QLocale(QLocale::English, QLocale::UnitedStates).toString(kMinimumFileSize);
 
     // One kind, worded by what was being done.
-    QTest::newRow("missing at a load") << FileProblem::opened({OpenRefusal::Missing, {}}) << load << untouched
+    QTest::newRow("missing at a load") << FileProblem::opened({OpenRefusal::Missing, {}, {}}) << load << untouched
                                        << "Could not load \"/s/a.zs1\": the file does not exist.";
-    QTest::newRow("missing at a save") << FileProblem::opened({OpenRefusal::Missing, {}}) << save << untouched
+    QTest::newRow("missing at a save") << FileProblem::opened({OpenRefusal::Missing, {}, {}}) << save << untouched
                                        << "Could not save \"/s/a.zs1\": the file no longer exists.";
-    QTest::newRow("cannot open for a load") << FileProblem::opened({OpenRefusal::CannotOpen, ioError}) << load << untouched
+    QTest::newRow("cannot open for a load") << FileProblem::opened({OpenRefusal::CannotOpen, ioError, {}}) << load << untouched
                                             << "Could not load \"/s/a.zs1\": it cannot be read (" + platform::describe(ioError) + ").";
     QTest::newRow("cannot open for a save")
-        << FileProblem::opened({OpenRefusal::CannotOpen, ioError}) << save << untouched
+        << FileProblem::opened({OpenRefusal::CannotOpen, ioError, {}}) << save << untouched
         << "Could not save \"/s/a.zs1\": it cannot be opened for reading and writing (" + platform::describe(ioError) + ").";
 
     // Sizes and counts.
@@ -79,11 +79,13 @@ void TestFileProblem::wordsEachProblem_data()
     QTest::newRow("disk full") << FileProblem::of(Kind::WriteFailed, platform::errorOf(platform::Cause::DiskFull)) << save << FileLeft::AsItWas
                                << "Could not save \"/s/a.zs1\": the disk is full. The file was left as it was.";
     FileProblem noFolderRoom = FileProblem::of(Kind::ReplaceFailed);
-    noFolderRoom.failure = {ReplaceFailure::Create, platform::errorOf(platform::Cause::QuotaUsedUp), {}};
+    noFolderRoom.failure.step = ReplaceFailure::Create;
+    noFolderRoom.failure.error = platform::errorOf(platform::Cause::QuotaUsedUp);
     QTest::newRow("no room for the new file") << noFolderRoom << save << FileLeft::AsItWas
                                               << "Could not save \"/s/a.zs1\": your disk quota is used up. The file was left as it was.";
     FileProblem unlisted = FileProblem::of(Kind::ReplaceFailed);
-    unlisted.failure = {ReplaceFailure::Attributes, ioError, {}};
+    unlisted.failure.step = ReplaceFailure::Attributes;
+    unlisted.failure.error = ioError;
     QTest::newRow("extended attributes that cannot be listed")
         << unlisted << save << FileLeft::AsItWas
         << "Could not save \"/s/a.zs1\": the file's extended attributes cannot be read (" + platform::describe(ioError)
@@ -94,6 +96,17 @@ void TestFileProblem::wordsEachProblem_data()
                                 << "Could not save \"/s/a.zs1\": it has more than one name (hard links), and a compressed "
                                    "save state is saved as a new file put in its place, which only this name would "
                                    "show; copy it to a file of its own and save that.";
+    const SystemError gone = platform::errorOf(platform::Cause::Unreachable);
+    QTest::newRow("the network place gone")
+        << FileProblem::of(Kind::WriteFailed, gone) << save << FileLeft::AsItWas
+        << "Could not save \"/s/a.zs1\": the network place it is on cannot be reached (" + platform::describe(gone)
+               + "); check the connection, or wake the computer or drive that shares it, and try again. The file was left as it was.";
+    QTest::newRow("left beside by a save stopped half way")
+        << FileProblem::opened({OpenRefusal::LeftBeside, ioError, QStringLiteral("/s/.thalorim-editor-old-a.zs1")}) << load
+        << untouched
+        << "Could not load \"/s/a.zs1\": a save that was stopped half way left it under the name "
+           "\"/s/.thalorim-editor-old-a.zs1\" beside it, and it cannot be given its own name back ("
+               + platform::describe(ioError) + "); rename it yourself.";
     QTest::newRow("a format's own words") << FileProblem::worded("its RZIP chunk 2 is damaged") << load << untouched
                                           << "Could not load \"/s/a.zs1\": its RZIP chunk 2 is damaged.";
 }
@@ -105,7 +118,7 @@ void TestFileProblem::wordsEachProblem()
     QFETCH(FileLeft, left);
     QFETCH(QString, message);
     // Messages show the path as the system writes it.
-    message.replace(QStringLiteral("/s/a.zs1"), QDir::toNativeSeparators(QStringLiteral("/s/a.zs1")));
+    message.replace(QStringLiteral("/s/"), QDir::toNativeSeparators(QStringLiteral("/s/")));
     QCOMPARE(fileMessage(QStringLiteral("/s/a.zs1"), purpose, problem, left), message);
 }
 

@@ -327,6 +327,13 @@ void TestSaveFaults::rewriteFaults_data()
     row("syncing it fails", "fsync@1=EIO", "", true, kEio);
     row("closing it fails", "close@1=EIO", "", true, kEio);
     row("the rename fails", "rename@1=EIO", "", true, "the new file cannot be put in its place (Input/output error)");
+    // A FUSE or SMB mount refuses a rename for a moment while another program has the file open.
+    row("the rename meets a busy mount for a moment", "rename@1=EBUSY", "", true, none);
+    row("the rename meets a busy mount all along", "rename@*=EBUSY", "", true,
+        "the new file cannot be put in its place (Device or resource busy)");
+    row("the rename fails, and the new file cannot be removed", "rename@1=EIO,unlink@*=EIO", "", true,
+        "the new file cannot be put in its place (Input/output error)",
+        kLeft + QStringLiteral(" The unfinished new file %T beside it cannot be removed (Input/output error); delete it."));
 
     // A file system without owners, modes or extended attributes (FAT): what
     // the new file has already is kept without a call that would fail.
@@ -397,6 +404,15 @@ void TestSaveFaults::rewriteFaults()
     }
     if (problem.contains(QLatin1String("%1")))
         problem = problem.arg(before.file.size());
+    // A file left beside the file is named in the words, and stays.
+    const QStringList left = QDir(m_dir->path()).entryList({QLatin1String(platform::kReplacementPrefix) + QLatin1Char('*')},
+                                                           QDir::Files | QDir::Hidden | QDir::System);
+    QStringList expectedFiles{QStringLiteral("game.state")};
+    if (after.contains(QLatin1String("%T"))) {
+        QCOMPARE(left.size(), 1);
+        after.replace(QLatin1String("%T"), fixture::quoted(m_dir->filePath(left.first())));
+        expectedFiles.prepend(left.first());
+    }
     QCOMPARE(outcome.message, problem.isEmpty() ? QString() : messageFor(QStringLiteral("save"), path, problem) + after);
     if (called)
         QVERIFY2(outcome.injected > 0, "no fault fired: the case tried nothing");
@@ -406,7 +422,7 @@ void TestSaveFaults::rewriteFaults()
         QVERIFY2(folderSyncs > 0, "the folder was not synced");
     const QString differ = fixture::firstDifference(fixture::readFile(path), expected);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("game.state")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
     QCOMPARE(outcome.descriptors, 0);
     QVERIFY2(outcome.locked.isEmpty(), qPrintable(outcome.locked));
     struct stat now {};

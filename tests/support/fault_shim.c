@@ -12,8 +12,8 @@
  *            fcntl commands F_GETFL, F_SETFL and F_OFD_SETLK; a folder
  *            opened as the file is synced with fsync); for a file made with
  *            mkostemp (counted as an open) also write, fchown, fchmod,
- *            flistxattr, fsetxattr, fremovexattr, and rename of it to
- *            another name
+ *            flistxattr, fsetxattr, fremovexattr, rename of it to
+ *            another name, and unlink
  *     WHICH  the use of that call on the file that fails, counted from 1
  *            since the last reset or change of faults; N+ for that use and
  *            every later one, * for every use
@@ -42,12 +42,12 @@
 
 enum Call {
     OPEN, FSTAT, GETFL, SETFL, FLOCK, OFDLOCK, PREAD, PWRITE, FDATASYNC, CLOSE,
-    WRITE, FSYNC, FCHOWN, FCHMOD, FLISTXATTR, FSETXATTR, FREMOVEXATTR, RENAME, CALLS
+    WRITE, FSYNC, FCHOWN, FCHMOD, FLISTXATTR, FSETXATTR, FREMOVEXATTR, RENAME, UNLINK, CALLS
 };
 static const char *const call_names[CALLS] = {"open",  "fstat", "getfl",  "setfl",  "flock",     "ofdlock",
                                               "pread", "pwrite", "fdatasync", "close", "write", "fsync",
                                               "fchown", "fchmod", "flistxattr", "fsetxattr", "fremovexattr",
-                                              "rename"};
+                                              "rename", "unlink"};
 
 #define MAX_FAULTS 8
 #define MAX_FDS 4096
@@ -76,7 +76,7 @@ static const struct {
     {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EPERM", EPERM},
     {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
     {"EWOULDBLOCK", EWOULDBLOCK}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM},
-    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE}, {"ENOTSUP", ENOTSUP},
+    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE}, {"ENOTSUP", ENOTSUP}, {"EBUSY", EBUSY},
 };
 
 static void parse_one(const char *text)
@@ -487,4 +487,17 @@ int rename(const char *from, const char *to)
             return fail(fault->error);
     }
     return real(from, to);
+}
+
+int unlink(const char *path)
+{
+    static int (*real)(const char *);
+    if (!real)
+        real = (int (*)(const char *))next("unlink");
+    if (active() && is_target(path)) {
+        const struct Fault *fault = fault_for(UNLINK);
+        if (fault && fault->error)
+            return fail(fault->error);
+    }
+    return real(path);
 }

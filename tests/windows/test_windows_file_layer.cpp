@@ -1,5 +1,5 @@
 // The file layer on Windows' own terms: other programs' locks and sharing,
-// the read-only attribute, hard links, attributes a replacement must keep,
+// a virus scanner's brief holds, the read-only attribute, hard links, attributes a replacement must keep,
 // long and non-ANSI names, a folder that takes no new files and a full disk.
 // Every refused or failed save leaves each byte of the file as it was.
 
@@ -10,6 +10,7 @@
 #include "tests/support/save_state_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,11 +58,16 @@ public:
             process_.waitForReadyRead(30000);
         said_ = QString::fromLocal8Bit(process_.readAll()).trimmed();
     }
-    ~Holder()
+    ~Holder() { letGo(); }
+    // What it printed after "holding", once it let go.
+    QString letGo()
     {
+        if (process_.state() == QProcess::NotRunning)
+            return {};
         process_.closeWriteChannel();
         if (!process_.waitForFinished(30000))
             process_.kill();
+        return QString::fromLocal8Bit(process_.readAll());
     }
     bool holding() const { return said_ == QLatin1String("holding"); }
     const QString &said() const { return said_; }
@@ -82,6 +88,7 @@ private slots:
     void anotherProgramsHoldRefuses_data();
     void anotherProgramsHoldRefuses();
     void nothingStaysOpenAfterALoad();
+    void savesWhileAScannerWatches();
     void readOnlyAttributeRefuses_data();
     void readOnlyAttributeRefuses();
     void hardLinks();
@@ -113,6 +120,9 @@ void TestWindowsFileLayer::anotherProgramsHoldRefuses_data()
         QTest::addRow("%s, locked (LockFileEx), load", qPrintable(kind)) << kind << "lock" << false;
         QTest::addRow("%s, open without write sharing, save", qPrintable(kind)) << kind << "noshare" << true;
     }
+    // A replacement removes the file from its name: refused before a byte is written.
+    QTest::addRow("%s, open without delete sharing, save", qPrintable(kinds().last())) << kinds().last() << "nodelete"
+                                                                                      << true;
 }
 
 void TestWindowsFileLayer::anotherProgramsHoldRefuses()
@@ -126,7 +136,11 @@ void TestWindowsFileLayer::anotherProgramsHoldRefuses()
     {
         const Holder holder(how, path);
         QVERIFY2(holder.holding(), qPrintable(QStringLiteral("the other program says: ") + holder.said()));
+        QElapsedTimer took;
+        took.start();
         message = saving ? writeFields(path, newValues()) : readFields(path).error;
+        // A brief hold is waited out for about two seconds; one that lasts is refused soon after.
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QStringLiteral("refused after %1 ms").arg(took.elapsed())));
     }
     QCOMPARE(message, (saving ? QStringLiteral("Could not save %1: ") : QStringLiteral("Could not load %1: "))
                           .arg(fixture::quoted(path)) + kInUse);
@@ -141,6 +155,37 @@ void TestWindowsFileLayer::nothingStaysOpenAfterALoad()
     QVERIFY(readFields(path).ok());
     const Holder holder(QStringLiteral("noshare"), path);
     QVERIFY2(holder.holding(), qPrintable(QStringLiteral("the other program says: ") + holder.said()));
+}
+
+// A virus scanner, the search indexer or a sync client opens each file that
+// is made or replaced in the folder, without sharing, for a moment: every
+// compressed format saves all the same, again and again, and nothing stays beside it.
+void TestWindowsFileLayer::savesWhileAScannerWatches()
+{
+    const QStringList compressed{QStringLiteral("retroarch rzip, snes9x"), QStringLiteral("snes9x gzip"),
+                                 QStringLiteral("mesen2")};
+    QStringList files;
+    for (const QString &kind : compressed)
+        files << QFileInfo(fixture::writeFile(dir_->path(), fixture::stateFileName(kind), stateOf(kind))).fileName();
+    Holder scanner(QStringLiteral("scan"), dir_->path());
+    QVERIFY2(scanner.holding(), qPrintable(QStringLiteral("the scanner says: ") + scanner.said()));
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &name : files) {
+            const QString path = dir_->filePath(name);
+            const FieldValues values = fieldsAt(fixture::validWram(20 + round).constData() + kRunStart, kRunStart);
+            const QString error = writeFields(path, values);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            const ReadResult read = readFields(path);
+            QVERIFY2(read.ok(), qPrintable(read.error));
+            QCOMPARE(read.values, values);
+        }
+    }
+    const QString held = scanner.letGo();
+    // The scanner held what it says; the copies it caught beside the files were waited out.
+    qInfo("the scanner held: %s", qPrintable(held.simplified()));
+    QVERIFY2(held.contains(QLatin1String(platform::kReplacementPrefix)), "the scanner never caught a new file");
+    files.sort();
+    QCOMPARE(namesIn(dir_->path()), files);
 }
 
 void TestWindowsFileLayer::readOnlyAttributeRefuses_data()
