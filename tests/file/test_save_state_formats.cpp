@@ -315,6 +315,11 @@ void TestSaveStateFormats::loadsFileWithoutHeaderAsZsnes_data()
     // Content cannot tell a battery save: named otherwise, it is read as ZSNES's, as it always was.
     QTest::newRow("battery save named .bin") << "Game.bin" << fixture::randomBytes(8192, 77);
     QTest::newRow("named almost as a battery save") << "Game.srm.state" << fixture::randomBytes(8192, 77);
+    // A game's header at 0x7FC0 but for its checksum and complement, which do not add up to 0xFFFF.
+    QByteArray lookalike = fixture::gameImage(fixture::kSaveStateSize, 0x7FC0, 0x20, 32);
+    fixture::putLE(lookalike, 0x7FC0 + 0x1C, 2, 0x1234);
+    fixture::putLE(lookalike, 0x7FC0 + 0x1E, 2, 0x1234);
+    QTest::newRow("random bytes with a game header at 0x7FC0 but for its checksum") << "slot.zs5" << lookalike;
     // Text, but for the last of the first 8 KiB.
     QTest::newRow("text up to 8 KiB less a byte") << "slot.zs4"
                                                   << QByteArray(random).replace(0, 8192, QByteArray(8191, 'a') + '\x01');
