@@ -76,7 +76,7 @@ static const struct {
     {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EPERM", EPERM},
     {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
     {"EWOULDBLOCK", EWOULDBLOCK}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM},
-    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE}, {"ENOTSUP", ENOTSUP},
+    {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE}, {"ENOTSUP", ENOTSUP}, {"EROFS", EROFS},
 };
 
 static void parse_one(const char *text)
