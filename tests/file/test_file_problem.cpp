@@ -35,6 +35,8 @@ private slots:
     void wordsEachProblem_data();
     void wordsEachProblem();
     void emptyFormatWordsAreNoProblem();
+    void numbersAreEnglishInEveryLocale_data();
+    void numbersAreEnglishInEveryLocale();
 };
 
 void TestFileProblem::wordsEachProblem_data()
@@ -113,6 +115,28 @@ void TestFileProblem::emptyFormatWordsAreNoProblem()
 {
     QVERIFY(FileProblem::worded(QString()).ok());
     QVERIFY(!FileProblem::worded(QStringLiteral("x")).ok());
+}
+
+void TestFileProblem::numbersAreEnglishInEveryLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("German: 5.000") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("Arabic, Egypt: other digits") << QLocale(QLocale::Arabic, QLocale::Egypt);
+}
+
+// The sentences are English, and so are the numbers in them, whatever
+// locale the user's system gives the program.
+void TestFileProblem::numbersAreEnglishInEveryLocale()
+{
+    QFETCH(QLocale, locale);
+    struct Restored {
+        QLocale before;
+        ~Restored() { QLocale::setDefault(before); }
+    } restored;
+    QLocale::setDefault(locale);
+    QCOMPARE(fileMessage(QStringLiteral("/s/a.zs1"), Purpose::Load, sized(Kind::TooShort, 5000), FileLeft::Untouched),
+             QStringLiteral("Could not load \"%1\": it is only 5,000 bytes long, too short for a save state (at least 7,381 bytes).")
+                 .arg(QDir::toNativeSeparators(QStringLiteral("/s/a.zs1"))));
 }
 
 QTEST_GUILESS_MAIN(TestFileProblem)
