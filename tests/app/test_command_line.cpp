@@ -4,6 +4,7 @@
 
 #include "app/application_setup.h"
 #include "app/command_line.h"
+#include "platform/arguments.h"
 #include "tests/support/foreign_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/save_state_fixture.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,6 +72,7 @@ private slots:
     void init();
     void cleanup();
 
+    void fileLoadsAsFileLoadDoes_data();
     void fileLoadsAsFileLoadDoes();
     void fileThatCannotLoadShowsMessageOverEmptyWindow_data();
     void fileThatCannotLoadShowsMessageOverEmptyWindow();
@@ -79,7 +83,8 @@ private slots:
     void answersWithoutWindow();
 
 private:
-    // Starts the editor in this process as main() does with these arguments.
+    // Starts the editor in this process as main() does with these arguments,
+    // handed over as the system hands them to main().
     std::unique_ptr<frmThalorim> start(const QStringList &arguments, WatchingDialogs *&dialogs);
 };
 
@@ -95,7 +100,23 @@ void TestCommandLine::cleanup()
 
 std::unique_ptr<frmThalorim> TestCommandLine::start(const QStringList &arguments, WatchingDialogs *&dialogs)
 {
-    const CommandLine command = parseCommandLine(QStringList{QStringLiteral("thalorim-editor")} + arguments);
+    QStringList read{QStringLiteral("thalorim-editor")};
+#ifdef Q_OS_UNIX
+    // Bytes, as the names are spelled on disk, read back as main() reads them.
+    QList<QByteArray> bytes{read.constFirst().toLatin1()};
+    for (const QString &argument : arguments)
+        bytes << QFile::encodeName(argument);
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    read = platform::commandLine(int(bytes.size()), argv.data());
+#else
+    // Windows programs read their own wide command line, which a test cannot
+    // give them; the Windows end-to-end stage names a file outside the ANSI code page.
+    read += arguments;
+#endif
+    const CommandLine command = parseCommandLine(read);
     if (command.action != CommandLine::Action::OpenWindow)
         qFatal("the arguments %s open no window", qPrintable(arguments.join(' ')));
     auto seam = std::make_unique<WatchingDialogs>();
@@ -103,18 +124,27 @@ std::unique_ptr<frmThalorim> TestCommandLine::start(const QStringList &arguments
     return startEditor(command.file, std::move(seam));
 }
 
+void TestCommandLine::fileLoadsAsFileLoadDoes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("name in ASCII") << "slot1.zs1";
+    // Read in Latin-1, its bytes would name "Sauvegarde Ã©tÃ©.zst".
+    QTest::newRow("name with accents") << "Sauvegarde été.zst";
+}
+
 void TestCommandLine::fileLoadsAsFileLoadDoes()
 {
+    QFETCH(QString, name);
     QByteArray image = fixture::validSaveState(7);
     fixture::putLE(image, 6807, 4, 1234567);  // money
     fixture::putLE(image, 7236, 1, 46);       // player 1 weapon: Ninja Star
-    const QString path = writeImage(QStringLiteral("slot1.zs1"), image);
+    const QString path = writeImage(name, image);
 
     // A name relative to the shell's folder, as typed.
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir_->path());
     WatchingDialogs *dialogs = nullptr;
-    const std::unique_ptr<frmThalorim> started = start({QStringLiteral("slot1.zs1")}, dialogs);
+    const std::unique_ptr<frmThalorim> started = start({name}, dialogs);
     QDir::setCurrent(previous);
 
     QVERIFY(started->isVisible());

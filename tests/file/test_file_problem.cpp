@@ -35,6 +35,8 @@ private slots:
     void wordsEachProblem_data();
     void wordsEachProblem();
     void emptyFormatWordsAreNoProblem();
+    void numbersAreEnglishInEveryLocale_data();
+    void numbersAreEnglishInEveryLocale();
 };
 
 void TestFileProblem::wordsEachProblem_data()
@@ -126,6 +128,32 @@ void TestFileProblem::emptyFormatWordsAreNoProblem()
 {
     QVERIFY(FileProblem::worded(QString()).ok());
     QVERIFY(!FileProblem::worded(QStringLiteral("x")).ok());
+}
+
+void TestFileProblem::numbersAreEnglishInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");  // made the default; empty: the system's, as the program starts
+    QTest::newRow("German: 5.000") << "de_DE";
+    QTest::newRow("Arabic, Egypt: other digits") << "ar_EG";
+    QTest::newRow("the system's, from LC_ALL") << "";
+}
+
+// The sentences are English, and so are the numbers in them, whatever
+// locale the user's system gives the program.
+void TestFileProblem::numbersAreEnglishInEveryLocale()
+{
+    QFETCH(QString, locale);
+    struct Restored {
+        QLocale before;
+        ~Restored() { QLocale::setDefault(before); }
+    } restored;
+    if (!locale.isEmpty())
+        QLocale::setDefault(QLocale(locale));
+    else if (QLocale::system().groupSeparator() == QLatin1String(","))
+        QSKIP("the system's locale groups numbers as English does: run the suite under LC_ALL=de_DE.UTF-8, as ctest does");
+    QCOMPARE(fileMessage(QStringLiteral("/s/a.zs1"), Purpose::Load, sized(Kind::TooShort, 5000), FileLeft::Untouched),
+             QStringLiteral("Could not load \"%1\": it is only 5,000 bytes long, too short for a save state (at least 7,381 bytes).")
+                 .arg(QDir::toNativeSeparators(QStringLiteral("/s/a.zs1"))));
 }
 
 QTEST_GUILESS_MAIN(TestFileProblem)

@@ -206,6 +206,8 @@ void TestSaveFaults::injectedFaults_data()
     row("load refused for permission, mode 0444", "load", "mode 0444", "open@1=EACCES", noPermission, none, 0);
     row("save refused for permission, mode 0644", "save", "", "open@1=EACCES",
         "you do not have permission to change it", none, 0);
+    // A disk mounted read-only, or a read-only bind mount of the folder: the file's own mode allows writing.
+    row("save on a read-only disk", "save", "", "open@1=EROFS", "the disk or folder it is on is read-only", none, 0);
 
     const QString notAFile = QStringLiteral("it is not a regular file");
     row("load of a pipe", "load", "pipe", "", notAFile, none, 0);

@@ -590,14 +590,17 @@ void TestSaveInPlace::fileSizeLimit_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<int>("size");  // of a ZSNES file
     QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("softOnly");  // the hard limit left above it, as a shell's ulimit -S sets it
     const int insideFields = zsnesOffset(kFields.front()) + 100;  // a write that crosses it is cut short
-    QTest::newRow("7,381 bytes, limit 1 KiB") << "ZSNES" << kMinimumFileSize << 1024;
-    QTest::newRow("272 KB, limit 1 KiB") << "ZSNES" << fixture::kSaveStateSize << 1024;
-    QTest::newRow("7,381 bytes, limit inside the fields") << "ZSNES" << kMinimumFileSize << insideFields;
-    QTest::newRow("272 KB, limit inside the fields") << "ZSNES" << fixture::kSaveStateSize << insideFields;
+    QTest::newRow("7,381 bytes, limit 1 KiB") << "ZSNES" << kMinimumFileSize << 1024 << false;
+    QTest::newRow("272 KB, limit 1 KiB") << "ZSNES" << fixture::kSaveStateSize << 1024 << false;
+    QTest::newRow("7,381 bytes, limit inside the fields") << "ZSNES" << kMinimumFileSize << insideFields << false;
+    QTest::newRow("272 KB, limit inside the fields") << "ZSNES" << fixture::kSaveStateSize << insideFields << false;
+    QTest::newRow("7,381 bytes, soft limit inside the fields, the hard one above")
+        << "ZSNES" << kMinimumFileSize << insideFields << true;
     const int compressedSize = int(imageOf(kCompressed, {}).size());
-    QTest::newRow("compressed, limit 1 KiB") << kCompressed << 0 << 1024;
-    QTest::newRow("compressed, limit 100 bytes below its size") << kCompressed << 0 << compressedSize - 100;
+    QTest::newRow("compressed, limit 1 KiB") << kCompressed << 0 << 1024 << false;
+    QTest::newRow("compressed, limit 100 bytes below its size") << kCompressed << 0 << compressedSize - 100 << false;
 }
 
 // In a child: the limit binds the whole process, and a save that let SIGXFSZ
@@ -607,12 +610,17 @@ void TestSaveInPlace::fileSizeLimit()
     QFETCH(QString, format);
     QFETCH(int, size);
     QFETCH(int, limit);
+    QFETCH(bool, softOnly);
+    rlimit now{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &now) == 0);
+    if (softOnly && now.rlim_max != RLIM_INFINITY && now.rlim_max <= rlim_t(limit))
+        QSKIP("the hard file-size limit this test runs under is no higher than the soft limit to set");
     const QByteArray image = imageOf(format, fixture::randomBytes(size, 5));
     const QString path = fixture::writeFile(m_folder, fileNameOf(format), image);
     const FieldValues values = fixture::valuesIn(fixture::randomBytes(fixture::kSaveStateSize, 6));
 
     const QString message = inChild([&] {
-        const rlimit small{rlim_t(limit), rlim_t(limit)};
+        const rlimit small{rlim_t(limit), softOnly ? now.rlim_max : rlim_t(limit)};
         return ::setrlimit(RLIMIT_FSIZE, &small) == 0 ? writeFields(path, values) : QStringLiteral("(no limit set)");
     });
 

@@ -315,6 +315,11 @@ void TestSaveStateFormats::loadsFileWithoutHeaderAsZsnes_data()
     // Content cannot tell a battery save: named otherwise, it is read as ZSNES's, as it always was.
     QTest::newRow("battery save named .bin") << "Game.bin" << fixture::randomBytes(8192, 77);
     QTest::newRow("named almost as a battery save") << "Game.srm.state" << fixture::randomBytes(8192, 77);
+    // A game's header at 0x7FC0 but for its checksum and complement, which do not add up to 0xFFFF.
+    QByteArray lookalike = fixture::gameImage(fixture::kSaveStateSize, 0x7FC0, 0x20, 32);
+    fixture::putLE(lookalike, 0x7FC0 + 0x1C, 2, 0x1234);
+    fixture::putLE(lookalike, 0x7FC0 + 0x1E, 2, 0x1234);
+    QTest::newRow("random bytes with a game header at 0x7FC0 but for its checksum") << "slot.zs5" << lookalike;
     // Text, but for the last of the first 8 KiB.
     QTest::newRow("text up to 8 KiB less a byte") << "slot.zs4"
                                                   << QByteArray(random).replace(0, 8192, QByteArray(8191, 'a') + '\x01');
@@ -486,6 +491,10 @@ void TestSaveStateFormats::refusesMesen2StatesItCannotEdit_data()
     QTest::newRow("cut within its packed fields") << base.left(base.size() - 1000)
         << but + QStringLiteral("its %1 bytes of compressed fields run past the end of the file; it is cut short").arg(grouped(packedLength));
     QTest::newRow("bytes after its packed fields") << base + QByteArray(100, 'x') << but + "100 bytes follow its compressed fields";
+    // Counted in the packed size, they would be lost to a save that packs the fields anew.
+    QTest::newRow("bytes after the stream within the packed size")
+        << withLe32(base + QByteArray(100, 'x'), flagAt + 5, quint32(packedLength + 100))
+        << but + "its compressed fields are damaged or cut short";
     QByteArray damaged = base;
     damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0x55);
     QTest::newRow("packed fields' checksum wrong") << damaged << but + "its compressed fields are damaged or cut short";
@@ -511,8 +520,18 @@ void TestSaveStateFormats::refusesMesen2StatesItCannotEdit_data()
                      fixture::mesen2Field("memoryManager.workRam", fields.mid(int(ram.at), 65536)));
     QTest::newRow("work RAM of 65,536 bytes") << withFields(smallRam)
         << but + "its field \"memoryManager.workRam\" is 65,536 bytes long, not 131,072";
+    QByteArray largeRam = fields;
+    largeRam.replace(int(nameAt(ram)), int(ram.at + ram.size - nameAt(ram)),
+                     fixture::mesen2Field("memoryManager.workRam", fields.mid(int(ram.at), int(ram.size)) + '\0'));
+    QTest::newRow("work RAM of 131,073 bytes") << withFields(largeRam)
+        << but + "its field \"memoryManager.workRam\" is 131,073 bytes long, not 131,072";
     QTest::newRow("work RAM twice") << withFields(fields + fields.mid(int(nameAt(ram)), int(ram.at + ram.size - nameAt(ram))))
         << but + "it holds the field \"memoryManager.workRam\" twice; it is damaged";
+    // Mesen2 reads no state whose fields take 10 MiB or more, stored as packed.
+    const qint64 elevenMiB = 11 * 1024 * 1024;
+    const QByteArray padding = fixture::mesen2Field("ppu.padding", QByteArray(int(elevenMiB - fields.size() - 16), '\0'));
+    QTest::newRow("stored, fields of 11 MiB") << base.left(int(flagAt)) + '\0' + fields + padding
+        << but + "its fields take 11,534,336 bytes, 10 MiB or more, which no Mesen2 state holds; it is damaged or no save state";
     const fixture::Mesen2Field &last = list.last();
     QTest::newRow("stored, cut within its last field") << base.left(int(flagAt)) + '\0' + fields.left(fields.size() - 1)
         << but + QStringLiteral("its field \"%1\" of %2 bytes runs past the end of the field list; it is cut short or damaged")

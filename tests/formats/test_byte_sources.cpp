@@ -101,6 +101,7 @@ constexpr Case kCases[] = {
     {"nothing, at the end", kSize, 0, nullptr},
     {"across a chunk border", 131072 - 50, 100, nullptr},
     {"across two chunk borders", 131072 - 1, 131072 + 2, nullptr},
+    {"one byte past the end", kSize - 100, 101, "it ends before 300,001 bytes"},
     {"past the end", kSize - 10, 20, "it ends before 300,010 bytes"},
     {"wholly after the end", kSize + 5, 1, "it ends before 300,006 bytes"},
     {"before the start", -1, 10, "it ends before 10 bytes"},

@@ -77,6 +77,7 @@ static const struct {
     {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
     {"EWOULDBLOCK", EWOULDBLOCK}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM},
     {"EBADF", EBADF}, {"EFBIG", EFBIG}, {"ESTALE", ESTALE}, {"ENOTSUP", ENOTSUP}, {"EBUSY", EBUSY},
+    {"EROFS", EROFS},
 };
 
 static void parse_one(const char *text)
@@ -188,7 +189,15 @@ int thalorim_fault_uses(const char *call)
     }
     return -1;
 }
-void thalorim_fault_reset(void) { strcpy(spec_seen, "(reset)"); }
+/* The counts start afresh at once: a scope whose file is never opened (a
+ * pipe refused unopened) must not read the last one's. */
+void thalorim_fault_reset(void)
+{
+    strcpy(spec_seen, "(reset)");
+    memset(uses, 0, sizeof uses);
+    injected = 0;
+    opens = 0;
+}
 
 /* -1 with errno set when the open is to fail; 1 when it may go ahead on the
  * file, 0 when it is no concern of ours. */

@@ -83,6 +83,8 @@ QList<ForeignFile> foreignFiles()
         {"Ogg", "music.ogg", starting(QByteArray("OggS\0\x02\0\0", 8)), notAState("an Ogg sound or video file")},
         {"FLAC", "music.flac", starting(QByteArray("fLaC\0\0\0\x22", 8)), notAState("a FLAC sound file")},
         {"MP3 with an ID3 tag", "music.mp3", starting(QByteArray("ID3\x04\0\0\0\0\x10\x0a", 10)), notAState("an MP3 sound file")},
+        // Older encoders and players still write version 2.2 tags.
+        {"MP3 with an ID3v2.2 tag", "music.zs1", starting(QByteArray("ID3\x02\0\0\0\0\x10\x0a", 10)), notAState("an MP3 sound file")},
         {"Matroska", "clip.mkv", starting("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01"), notAState("a Matroska or WebM video")},
         {"WebM", "clip.state1", starting("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01\x42\x82\x84webm"),
          notAState("a Matroska or WebM video")},
@@ -99,6 +101,8 @@ QList<ForeignFile> foreignFiles()
         {"bzip2", "slot.state.bz2", starting("BZh91AY&SY"), notAState("a bzip2-compressed file")},
         {"Zstandard named .zst", "x.zst", starting("\x28\xb5\x2f\xfd\x24\x10"), notAState("a Zstandard-compressed file")},
         {"LZ4", "slot.state.lz4", starting(QByteArray("\x04\x22\x4d\x18\x64\x40\xa7", 7)), notAState("an LZ4-compressed file")},
+        // The legacy frame, as "lz4 -l" and the Linux kernel's images write it.
+        {"LZ4, legacy frame", "slot.zst.lz4", starting(QByteArray("\x02\x21\x4c\x18\x00\x00\x40\x00", 8)), notAState("an LZ4-compressed file")},
         {"PDF", "manual.state", starting("%PDF-1.7\n"), notAState("a PDF document")},
         {"PDF 2.0", "manual.frz", starting("%PDF-2.0\n"), notAState("a PDF document")},
         {"SQLite", "library.db", starting(QByteArray("SQLite format 3\0\x10\0", 18)), notAState("an SQLite database")},
@@ -125,6 +129,11 @@ QList<ForeignFile> foreignFiles()
     files.append({"HiROM game image with a copier header", "Game.SMC", copier + gameImage(512 * 1024, 0xFFC0, 0x31, 74), image});
     files.append({"ExHiROM game image", "Game.state", gameImage(0x410000, 0x40FFC0, 0x25, 75), image});
     files.append({"ExHiROM game image with a copier header", "Game.swc", copier + gameImage(0x410000, 0x40FFC0, 0x35, 76), image});
+    // The enhancement chips' map modes keep the header where LoROM does.
+    files.append({"S-DD1 game image", "Game.zs2", gameImage(256 * 1024, 0x7FC0, 0x32, 82), image});
+    files.append({"SA-1 game image", "Game.zs3", gameImage(256 * 1024, 0x7FC0, 0x23, 83), image});
+    // The smallest a ROM size byte can say: 5, 32 KiB.
+    files.append({"32 KiB game image", "Game.state1", gameImage(32 * 1024, 0x7FC0, 0x20, 84), image});
 
     // Battery saves: no header of a save state, named as emulators name them.
     files.append({"battery save", "Game.srm", randomBytes(8192, 77), kBatterySave});
@@ -141,6 +150,9 @@ QList<ForeignFile> foreignFiles()
     files.append({"short text", "readme.zs1", notes.toUtf8(), text});
     files.append({"UTF-8 text in other scripts", "notes.state", textOf(other, 9000), text});
     files.append({"UTF-8 text with a byte-order mark", "notes.zst", "\xef\xbb\xbf" + textOf(other, 9000), text});
+    // The first 8 KiB, all the check reads, end after the first byte of "С".
+    files.append({"UTF-8 text whose first 8 KiB end inside a character", "notes.zs5",
+                  textOf(notes, 8191).left(8191) + textOf(other, 2000), text});
     files.append({"UTF-16 text, little-endian", "notes.000", QByteArray("\xff\xfe") + utf16(other.repeated(100), true), text});
     files.append({"UTF-16 text, big-endian", "notes.001", QByteArray("\xfe\xff") + utf16(notes.repeated(100), false), text});
     return files;

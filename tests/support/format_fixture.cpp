@@ -373,6 +373,7 @@ QStringList stateKinds()
             QStringLiteral("retroarch rzip, snes9x, an exact number of chunks"),
             QStringLiteral("mesen2"),
             QStringLiteral("mesen2 format 3"),
+            QStringLiteral("mesen2 2.0.0"),
             QStringLiteral("mesen2 stored"),
             QStringLiteral("mesen2, work RAM the last field")};
 }
@@ -388,6 +389,11 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
         image.wramInContent = image.content.size() - fields.size() + fields.indexOf("memoryManager.workRam") + 22 + 4;
         image.mesen2Packed = !has("stored");
         image.file = image.mesen2Packed ? mesen2State(fields, format, true) : image.content;
+        if (has("2.0.0")) {
+            // The first Mesen2 release: the oldest whose states this editor reads.
+            image.content.replace(3, 4, le32Bytes(0x00020000));
+            image.file.replace(3, 4, le32Bytes(0x00020000));
+        }
         return image;
     }
     const qint64 cartridgeRam = has("8 KiB") ? 8192 : has("32 KiB") ? 32768 : 0;

@@ -124,7 +124,7 @@ private slots:
     void fileDialogClosesItsCompletionList();
     void fileDialogShowsSaveStatesFirst();
     void fileChosenUnderAllFilesIsRecognisedAsEver();
-    void fileDialogIsWindowsOwnOnWindows();
+    void fileDialogIsThisSystemsChoice();
 
 private:
     QWidget *window_ = nullptr;
@@ -253,7 +253,7 @@ void TestQtDialogs::fileDialogClosesItsCompletionList()
 void TestQtDialogs::fileDialogShowsSaveStatesFirst()
 {
     if (systemFileDialog())
-        QSKIP("Windows' own file dialog lists the folder itself; fileDialogIsWindowsOwnOnWindows checks its filters");
+        QSKIP("Windows' own file dialog lists the folder itself; fileDialogIsThisSystemsChoice checks its filters");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Sorted as the list is read back; no two names alike but for case, for Windows.
@@ -355,20 +355,23 @@ void TestQtDialogs::fileChosenUnderAllFilesIsRecognisedAsEver()
     QCOMPARE(filter, kAllFilesFilter);
 }
 
-// Windows' own dialog, given the same filters, "Save states" chosen first.
-void TestQtDialogs::fileDialogIsWindowsOwnOnWindows()
+// Windows' own dialog on Windows, given the same filters, "Save states"
+// chosen first. Elsewhere Qt's own, never a platform theme's: where no theme
+// offers a dialog, as here, Qt's is shown either way, so what the dialog was
+// told is checked too.
+void TestQtDialogs::fileDialogIsThisSystemsChoice()
 {
-    if (!systemFileDialog())
-        QSKIP("Qt's own file dialog elsewhere");
     QtDialogs dialogs(window_);
     bool shown = false;
-    bool qtWidgets = true;
+    bool qtWidgets = false;
+    bool qtsOwnAsked = false;
     QStringList filters;
     QString selected;
     whenModalShown([&](QDialog *dialog) {
         if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
             shown = true;
             qtWidgets = files->findChild<QListView *>() || files->findChild<QLineEdit *>();
+            qtsOwnAsked = files->testOption(QFileDialog::DontUseNativeDialog);
             filters = files->nameFilters();
             selected = files->selectedNameFilter();
         }
@@ -378,7 +381,8 @@ void TestQtDialogs::fileDialogIsWindowsOwnOnWindows()
     QVERIFY(!dialogs.chooseFileToOpen());
 
     QVERIFY2(shown, "no file dialog was shown");
-    QVERIFY2(!qtWidgets, "the file dialog is Qt's own");
+    QVERIFY2(qtWidgets != systemFileDialog(), systemFileDialog() ? "the file dialog is Qt's own" : "the file dialog is not Qt's own");
+    QVERIFY2(qtsOwnAsked != systemFileDialog(), systemFileDialog() ? "the file dialog asks for Qt's own" : "the file dialog may be a platform theme's");
     QCOMPARE(filters, QStringList({kSaveStatesFilter, kAllFilesFilter}));
     QCOMPARE(selected, kSaveStatesFilter);
 }
