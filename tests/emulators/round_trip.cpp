@@ -54,7 +54,7 @@ QString otherKindOf(const QByteArray &bytes)
     const formats::MemorySource file(bytes);
     const QByteArray head = bytes.left(formats::kForeignHeadLength);
     const QString first = formats::foreignFile(head, file);
-    return first.isEmpty() ? formats::headerlessForeignFile(head, file, QStringLiteral("made.state")) : first;
+    return first.isEmpty() ? formats::headerlessForeignFile(head, QStringLiteral("made.state")) : first;
 }
 
 } // namespace round_trip
