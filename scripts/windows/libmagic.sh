@@ -3,8 +3,10 @@
 # from Debian's own source package of `file`, with the regular expressions it
 # needs from TRE, built the same way from Debian's source package `tre`
 # (libmagic's MinGW build asks for a POSIX <regex.h>; TRE gives one, under a
-# BSD-style licence, and builds with MinGW as it is). Cached outside the
-# clone, once per machine, as Qt for Windows is (scripts/windows/qt.sh).
+# BSD-style licence, and builds with MinGW as it is). Built once per machine
+# and cached outside the clone, as Qt for Windows is (scripts/windows/qt.sh),
+# in $THALORIM_CACHE/libmagic-windows-<key>/, <key> naming the digests of
+# both source packages, the options and the build steps below.
 # Prints the folder it is installed in (include/magic.h, lib/libmagic.a,
 # lib/libtre.a) as its last line; logs go to stderr.
 #
@@ -43,7 +45,7 @@ if [ ! -f "$file_dsc" ] || [ ! -f "$tre_dsc" ]; then
 fi
 
 key=$( { sha256sum <"$file_dsc"; sha256sum <"$tre_dsc"; printf '%s\n' "${file_options[@]}" "${tre_options[@]}";
-         sed -n '/^# --- build ---$/,$p' "$0"; } | sha256sum | cut -c1-16)
+         sed -n '/^# --- build ---$/,$p' scripts/windows/libmagic.sh; } | sha256sum | cut -c1-16)
 name=libmagic-windows-$key
 prefix=$cache/$name
 if [ -f "$prefix/.complete" ]; then
