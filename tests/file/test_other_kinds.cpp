@@ -16,14 +16,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iterator>
 #include <map>
 
 using namespace file;
 
 namespace {
 
-// The walk stops here: it must stay well under a minute.
-constexpr qint64 kWalkMilliseconds = 20000;
+// The walk stops here, each of its three folders after a third: it must stay
+// well under a minute, and reach every folder on a busy machine too.
+constexpr qint64 kWalkMilliseconds = 24000;
 // Files of a folder that share an extension are mostly of one kind: a few are enough.
 constexpr int kPerFolderAndSuffix = 2;
 // Copied whole into the test's folder: larger ones are left out.
@@ -53,8 +55,6 @@ std::map<QString, Found> oneFileOfEachKind()
 {
     std::map<QString, Found> kinds;
     std::map<QString, int> seen;  // folder and extension: files asked
-    QElapsedTimer timer;
-    timer.start();
     const auto ask = [&](const QFileInfo &info) {
         if (info.size() == 0 || info.size() > kLargest)
             return;
@@ -73,10 +73,13 @@ std::map<QString, Found> oneFileOfEachKind()
     QDirIterator debs(QStringLiteral("/var/cache/apt/archives"), {QStringLiteral("*.deb")}, QDir::Files);
     while (debs.hasNext())
         ask(QFileInfo(debs.next()));
-    for (const char *root : {"/usr/bin", "/usr/share", "/usr/lib"}) {
+    const char *const roots[] = {"/usr/bin", "/usr/share", "/usr/lib"};
+    for (const char *root : roots) {
+        QElapsedTimer timer;
+        timer.start();
         QDirIterator files(QString::fromLatin1(root), QDir::Files | QDir::NoSymLinks | QDir::Readable,
                            QDirIterator::Subdirectories);
-        while (files.hasNext() && timer.elapsed() < kWalkMilliseconds)
+        while (files.hasNext() && timer.elapsed() < kWalkMilliseconds / qint64(std::size(roots)))
             ask(QFileInfo(files.next()));
     }
     return kinds;
