@@ -158,8 +158,8 @@ constexpr ForeignKind kForeignKinds[] = {
     {mark(0, "BST1"), {}, isAresState, "an ares save state", Refusal::NotEditableYet},
     // libmagic says "Zip archive data": only the entries' names tell bsnes's archive.
     {mark(0, "PK\x03\x04"), {}, isBsnesArchive, "a standalone bsnes save-state archive (.bsz)", Refusal::NotEditableYet},
-    // libmagic looks for a game header at one place, not at the three a SNES
-    // game's may lie at, nor behind a copier's header; the checksum tells it here.
+    // libmagic has no check for a SNES game image (it says "data"): the
+    // header's checksum tells it, at the three places it may lie.
     {{}, {}, isSnesGameImage, "a SNES game image"},
 };
 
