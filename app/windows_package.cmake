@@ -1,9 +1,12 @@
 # The Windows program as Windows users take it: `cpack` in the build folder
 # makes a portable zip and an NSIS installer of everything installed here:
-# the program, the Qt and MinGW runtime DLLs it loads, Qt's Windows platform
-# and style plugins, and a README. scripts/windows.sh runs both.
+# the program, libmagic's database, the Qt and MinGW runtime DLLs it loads,
+# Qt's Windows platform and style plugins, and a README. scripts/windows.sh
+# runs both.
 
 install(TARGETS thalorim-editor RUNTIME DESTINATION .)
+# libmagic's database, the program's own copy: found beside the program.
+install(FILES ${THALORIM_MAGIC_DATABASE} DESTINATION .)
 foreach(module Core Gui Widgets)
   install(FILES "${THALORIM_QT_WINDOWS_DIR}/bin/Qt6${module}.dll" DESTINATION .)
 endforeach()

@@ -8,6 +8,7 @@
 #include "fields/field_codec.h"
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
+#include "formats/file_magic.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 
@@ -198,6 +199,32 @@ const char *verdict(const Row &row, double copyMs)
     return m < 2.0 && m / copyMs <= 3.0 ? "met" : "MISSED";
 }
 
+// libmagic's verdict on the first bytes a load gives it, for a file no
+// format knows: a state with no header, text, and a program. The database
+// is read and the library warmed by the untimed first call of each.
+void magicVerdicts(int runs, double copyMs)
+{
+    QByteArray text;
+    while (text.size() < formats::kMagicHeadLength)
+        text += "Thalorim, chapter 3: buy the Seed in the village, then save in slot 2.\n";
+    const QByteArray program = readWhole(QStringLiteral("/usr/bin/ls")).left(formats::kMagicHeadLength);
+    const QByteArray state = validSaveState().left(formats::kMagicHeadLength);
+    struct Input {
+        const char *what;
+        QByteArray head;
+    };
+    const Input inputs[] = {{"libmagic: headerless state", state}, {"libmagic: text", text.left(formats::kMagicHeadLength)},
+                            {"libmagic: a program (ELF)", program}};
+    std::printf("   libmagic's verdict on the first %d KiB, asked where no format knows the file\n",
+                formats::kMagicHeadLength / 1024);
+    for (const Input &input : inputs) {
+        (void)formats::askMagic(input.head);
+        const Row row = measured(input.what, runs, [&] { (void)formats::askMagic(input.head); });
+        printRow(row, copyMs, median(row.ms) < 1.0 ? "met (< 1 ms)" : "MISSED (< 1 ms)");
+    }
+    std::printf("\n");
+}
+
 void fileAccess(int runs)
 {
     QTemporaryDir dir;
@@ -231,6 +258,7 @@ void fileAccess(int runs)
     std::printf("   x copy is against QFile::copy; peak mem is how far the peak resident memory rose during the\n"
                 "   runs. A save reads and writes only the bytes the fields span, in place, and syncs them; the\n"
                 "   plain read + write copy skips the sync, the last row adds it.\n\n");
+    magicVerdicts(runs, copyMs);
 
     // The same in a sparse file far larger than memory: time and memory must not grow with the file.
     const QString huge = dir.filePath(QStringLiteral("huge.zs1"));

@@ -1,8 +1,7 @@
 #include "formats/foreign_files.h"
 
-#include <QChar>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstddef>
@@ -70,8 +69,6 @@ private:
     QString problem_;
 };
 
-quint8 byteAt(const QByteArray &bytes, int i) { return i < bytes.size() ? quint8(bytes[i]) : 0; }
-
 quint32 le16(const char *bytes) { return quint8(bytes[0]) | quint32(quint8(bytes[1])) << 8; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -94,43 +91,6 @@ bool isBsnesArchive(Places &file)
     const int nameLength = quint8(h[26]) | quint8(h[27]) << 8;
     const QByteArray name = h.mid(30, nameLength);
     return name.startsWith("Quick/") || name.startsWith("Slot ") || name.endsWith(".bst");
-}
-
-// JPEG: the start-of-image marker, then the first segment's marker: an
-// application segment (JFIF, Exif...), a quantization or Huffman table, a
-// comment, or a frame.
-bool isJpegSegment(Places &file)
-{
-    const quint8 marker = byteAt(file.head(), 3);
-    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xDB || marker == 0xFE || marker == 0xC0 || marker == 0xC4;
-}
-
-// bzip2: "BZh", the block size, then a block's or the stream's end's 48-bit magic.
-bool isBzip2Block(Places &file)
-{
-    const QByteArray &h = file.head();
-    return h.size() >= 10 && h[3] >= '1' && h[3] <= '9'
-           && (h.mid(4, 6) == QByteArray("\x31\x41\x59\x26\x53\x59", 6) || h.mid(4, 6) == QByteArray("\x17\x72\x45\x38\x50\x90", 6));
-}
-
-// An ID3v2 tag: major version 2 to 4, a revision, flags whose low bits are
-// unused, and a size in four bytes of seven bits each.
-bool isId3Tag(Places &file)
-{
-    const QByteArray &h = file.head();
-    if (h.size() < 10 || h[3] < 2 || h[3] > 4 || quint8(h[4]) == 0xFF || (h[5] & 0x0F) != 0)
-        return false;
-    return std::none_of(h.constData() + 6, h.constData() + 10, [](char c) { return quint8(c) & 0x80; });
-}
-
-// A Windows program: "MZ", and at the place the 32-bit pointer at 0x3C gives, "PE\0\0".
-bool isWindowsProgram(Places &file)
-{
-    const QByteArray pointer = file.at(0x3C, 4);
-    if (pointer.size() < 4)
-        return false;
-    const qint64 at = qint64(le16(pointer.constData())) | qint64(le16(pointer.constData() + 2)) << 16;
-    return file.at(at, 4) == QByteArray("PE\0\0", 4);
 }
 
 // A SNES game image's internal header: 64 bytes at $FFC0 of the bank the
@@ -176,42 +136,9 @@ bool isSnesGameImage(Places &file)
     return false;
 }
 
-// Text as people write it: every character printable, or a tab, line or page break.
-bool isPrintableText(QStringDecoder::Encoding encoding, const QByteArray &bytes)
-{
-    // Stateful: a character the first bytes cut in two is no error. A
-    // byte-order mark at the start is dropped.
-    QStringDecoder decoder(encoding);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError() || bytes.isEmpty())
-        return false;
-    const QList<uint> characters = text.toUcs4();
-    return std::all_of(characters.begin(), characters.end(), [](uint c) {
-        return c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || QChar::isPrint(char32_t(c));
-    });
-}
-
-bool isUtf8Text(Places &file)
-{
-    // A control character other than a tab or a break ends it at once: most files are no text.
-    const QByteArray &head = file.head();
-    const bool control = std::any_of(head.begin(), head.end(), [](char c) {
-        const quint8 b = quint8(c);
-        return (b < 0x20 && (b < '\t' || b > '\r')) || b == 0x7F;
-    });
-    return !control && isPrintableText(QStringDecoder::Utf8, head);
-}
-bool isUtf16LeText(Places &file) { return isPrintableText(QStringDecoder::Utf16LE, file.head()); }
-bool isUtf16BeText(Places &file) { return isPrintableText(QStringDecoder::Utf16BE, file.head()); }
-
 enum class Refusal {
     NotASaveState,   // "it is a PNG image, not a save state"
     NotEditableYet,  // "it is an ares save state, which this editor cannot edit yet"
-};
-
-enum class Checked {
-    First,          // before any save-state format is tried
-    WithoutHeader,  // only where no save-state header was found: text is the weakest sign
 };
 
 struct ForeignKind {
@@ -220,50 +147,20 @@ struct ForeignKind {
     bool (*confirms)(Places &file);  // a further check, or none
     const char *what;                // as the refusal names it
     Refusal refusal = Refusal::NotASaveState;
-    Checked checked = Checked::First;
 };
 
-// The first row that matches names the file. A mark shorter than four bytes
-// always has a further check: short ones alone match random bytes too often.
-// Checks that read beyond the head come last, the game image before the ISO
-// mark, which the game image's first place holds.
+// The kinds libmagic cannot tell, or tells with less: the first row that
+// matches names the file. They are checked before any save-state format. A
+// mark shorter than four bytes always has a further check: short ones alone
+// match random bytes too often.
 constexpr ForeignKind kForeignKinds[] = {
+    // libmagic says "data": an ares state is told by its version string.
     {mark(0, "BST1"), {}, isAresState, "an ares save state", Refusal::NotEditableYet},
+    // libmagic says "Zip archive data": only the entries' names tell bsnes's archive.
     {mark(0, "PK\x03\x04"), {}, isBsnesArchive, "a standalone bsnes save-state archive (.bsz)", Refusal::NotEditableYet},
-    {mark(0, "\x89PNG\r\n\x1A\n"), {}, nullptr, "a PNG image"},
-    {mark(0, "\xFF\xD8\xFF"), {}, isJpegSegment, "a JPEG image"},
-    {mark(0, "GIF87a"), {}, nullptr, "a GIF image"},
-    {mark(0, "GIF89a"), {}, nullptr, "a GIF image"},
-    {mark(0, "RIFF"), mark(8, "WEBP"), nullptr, "a WebP image"},
-    {mark(0, "RIFF"), mark(8, "WAVE"), nullptr, "a WAV sound file"},
-    {mark(0, "RIFF"), mark(8, "AVI "), nullptr, "an AVI video"},
-    {mark(0, "OggS\0"), {}, nullptr, "an Ogg sound or video file"},
-    {mark(0, "fLaC"), {}, nullptr, "a FLAC sound file"},
-    {mark(0, "ID3"), {}, isId3Tag, "an MP3 sound file"},
-    {mark(0, "\x1A\x45\xDF\xA3"), {}, nullptr, "a Matroska or WebM video"},
-    {mark(4, "ftyp"), {}, nullptr, "an MP4 or QuickTime video"},
-    {mark(0, "PK\x03\x04"), {}, nullptr, "a ZIP archive"},
-    {mark(0, "PK\x05\x06"), {}, nullptr, "a ZIP archive"},
-    {mark(0, "PK\x07\x08"), {}, nullptr, "a ZIP archive"},
-    {mark(0, "Rar!\x1A\x07"), {}, nullptr, "a RAR archive"},
-    {mark(0, "7z\xBC\xAF\x27\x1C"), {}, nullptr, "a 7-Zip archive"},
-    {mark(0, "MSCF\0\0\0\0"), {}, nullptr, "a Microsoft Cabinet archive"},
-    {mark(257, "ustar"), {}, nullptr, "a tar archive"},
-    {mark(0, "\xFD" "7zXZ\0"), {}, nullptr, "an xz-compressed file"},
-    {mark(0, "BZh"), {}, isBzip2Block, "a bzip2-compressed file"},
-    {mark(0, "\x28\xB5\x2F\xFD"), {}, nullptr, "a Zstandard-compressed file"},
-    {mark(0, "\x04\x22\x4D\x18"), {}, nullptr, "an LZ4-compressed file"},
-    {mark(0, "\x02\x21\x4C\x18"), {}, nullptr, "an LZ4-compressed file"},
-    {mark(0, "%PDF-"), {}, nullptr, "a PDF document"},
-    {mark(0, "SQLite format 3\0"), {}, nullptr, "an SQLite database"},
-    {mark(0, "\x7F" "ELF"), {}, nullptr, "a program (ELF)"},
-    {mark(0, "\0asm\x01\0\0\0"), {}, nullptr, "a WebAssembly program"},
-    {mark(0, "MZ"), {}, isWindowsProgram, "a Windows program"},
+    // libmagic has no check for a SNES game image (it says "data"): the
+    // header's checksum tells it, at the three places it may lie.
     {{}, {}, isSnesGameImage, "a SNES game image"},
-    {mark(32769, "CD001"), {}, nullptr, "an ISO disc image"},
-    {mark(0, "\xFF\xFE"), {}, isUtf16LeText, "a text file", Refusal::NotASaveState, Checked::WithoutHeader},
-    {mark(0, "\xFE\xFF"), {}, isUtf16BeText, "a text file", Refusal::NotASaveState, Checked::WithoutHeader},
-    {{}, {}, isUtf8Text, "a text file", Refusal::NotASaveState, Checked::WithoutHeader},
 };
 
 QString refusalFor(const ForeignKind &kind)
@@ -273,12 +170,10 @@ QString refusalFor(const ForeignKind &kind)
                                                    : QStringLiteral("it is %1, not a save state").arg(what);
 }
 
-QString firstMatch(const QByteArray &head, const ByteSource &file, Checked checked)
+QString firstMatch(const QByteArray &head, const ByteSource &file)
 {
     Places places(head, file);
     for (const ForeignKind &kind : kForeignKinds) {
-        if (kind.checked != checked)
-            continue;
         const bool matches = places.holds(kind.mark) && places.holds(kind.second) && (!kind.confirms || kind.confirms(places));
         if (!places.problem().isEmpty())
             return places.problem();
@@ -296,21 +191,72 @@ bool namedLikeBatterySave(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+// "a" or "an" as the kind is said, or none before what is counted in no
+// pieces ("PNG image data", "WAVE audio"). An abbreviation with no vowel in
+// its first three letters is said letter by letter ("an MS Windows
+// shortcut", "an ELF"); one with a vowel is said as a word ("a RIFF", "a FLAC").
+QString withArticle(const QString &kind)
+{
+    static const QRegularExpression uncounted(QStringLiteral("\\b(data|audio|video|text)( \\(.*\\))?\\z"), QRegularExpression::CaseInsensitiveOption);
+    if (kind.isEmpty() || uncounted.match(kind).hasMatch())
+        return kind;
+    const QString word = kind.section(QLatin1Char(' '), 0, 0);
+    const auto vowel = [](QChar c) { return QStringLiteral("aeiouAEIOU").contains(c); };
+    const bool abbreviation = word.size() >= 2 && word[0].isUpper() && !word[1].isLower();
+    bool an = vowel(word[0]);
+    if (abbreviation) {
+        const QString first = word.left(3);
+        const bool spelled = std::none_of(first.begin() + 1, first.end(), vowel);
+        an = spelled ? QStringLiteral("AEFHILMNORSX").contains(word[0]) : vowel(word[0]);
+    } else if (word.startsWith(QLatin1String("uni"), Qt::CaseInsensitive)) {
+        an = false;  // "a Unicode..."
+    }
+    return (an ? QStringLiteral("an ") : QStringLiteral("a ")) + kind;
+}
+
 } // namespace
+
+// What libmagic's description calls the kind: its first part, before the
+// details that follow a comma, a colon, a dash or a quote (sizes, versions,
+// flags, names); but where that part names only the container libmagic
+// found, the next, which names what it holds ("ISO Media, AVIF Image": a
+// picture, not a video).
+QString kindNamed(const QString &description)
+{
+    static const QRegularExpression detail(QStringLiteral(", |: | - | '| \""));
+    static const QRegularExpression container(QStringLiteral("\\A(ISO Media|RIFF \\([a-z-]+\\) data|Ogg data)\\z"));
+    QStringList parts = description.split(detail);
+    if (parts.size() > 1 && container.match(parts.first()).hasMatch())
+        parts.removeFirst();
+    return parts.first().trimmed();
+}
 
 QString foreignFile(const QByteArray &head, const ByteSource &file)
 {
-    return firstMatch(head, file, Checked::First);
+    return firstMatch(head, file);
 }
 
-QString headerlessForeignFile(const QByteArray &head, const ByteSource &file, const QString &name)
+QString headerlessForeignFile(const QByteArray &head, const QString &name)
 {
     // A battery save is the game's own memory, with no header to tell it by.
     // Read as a ZSNES state, a save would write into the game's save slots.
     if (namedLikeBatterySave(name))
         return QStringLiteral("it looks like a battery save (the game's own save slots), not a save state; the editor "
                               "edits save states");
-    return firstMatch(head, file, Checked::WithoutHeader);
+    if (head.isEmpty())
+        return {};
+    const MagicVerdict verdict = askMagic(head);
+    switch (verdict.kind) {
+    case MagicVerdict::Kind::Data:
+        break;
+    case MagicVerdict::Kind::Text:
+        return QStringLiteral("it is a text file, not a save state");
+    case MagicVerdict::Kind::Named:
+        return QStringLiteral("it is %1, not a save state").arg(withArticle(kindNamed(verdict.words)));
+    case MagicVerdict::Kind::Failed:
+        return verdict.words;
+    }
+    return {};
 }
 
 } // namespace formats

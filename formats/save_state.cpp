@@ -136,7 +136,7 @@ SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, con
     const CoreFormat *format = zsnesHeader ? nullptr : recognise(head.left(kHeadLength), fileSize, fileFormats());
     // Snes9x 2005 writes no header: only its size tells it.
     if (!zsnesHeader && (!format || format == &kSnes9x2005State)) {
-        if (const QString foreign = headerlessForeignFile(head, plain->content(), name); !foreign.isEmpty()) {
+        if (const QString foreign = headerlessForeignFile(head, name); !foreign.isEmpty()) {
             state.located_ = Located::refused(foreign);
             return state;
         }

@@ -124,7 +124,7 @@ bool notZsnes(const QByteArray &bytes)
     if (header || !formats::foreignFile(head, file).isEmpty())
         return true;
     const bool zsnesHeader = bytes.startsWith("ZSNES Save State File");
-    return sizeOnly || (!zsnesHeader && !formats::headerlessForeignFile(head, file, statePath()).isEmpty());
+    return sizeOnly || (!zsnesHeader && !formats::headerlessForeignFile(head, statePath()).isEmpty());
 }
 
 void checkOtherFormat(const QString &path, const QByteArray &bytes)

@@ -7,6 +7,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # compressed save states (gzip, RetroArch's RZIP)
   zlib1g-dev
+  # what other kind of file a file is: libmagic and its database, which the
+  # program ships a copy of
+  libmagic-dev libmagic-mgc
   fonts-liberation fonts-comic-neue
   # desktop integration and the Debian package: their validators, the MIME
   # database tools, GIO's gio for the types GNOME's file managers see, and

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The editor for Windows x86-64, made on this Debian machine: installs what is
-# missing, takes Qt for Windows from its cache (or builds it, about an hour),
+# missing, takes Qt for Windows from its cache (or builds it, about an hour)
+# and libmagic for Windows from its cache (or builds it, a few minutes),
 # cross-builds the editor and its test programs with MinGW-w64, and leaves the
 # portable zip and the installer in build-windows/. With WINDOWS_TESTS=1 it
 # then runs the test suites under Wine, compares the saves of every format
@@ -26,6 +27,7 @@ packages=(
 bash scripts/install-packages.sh "${packages[@]}"
 
 qt=$(bash scripts/windows/qt.sh | tail -n 1)
+libmagic=$(bash scripts/windows/libmagic.sh | tail -n 1)
 
 cmake -G Ninja -S . -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64-qt.cmake" \
@@ -33,7 +35,8 @@ cmake -G Ninja -S . -B "$build_dir" \
   -DCMAKE_PREFIX_PATH="$qt" \
   -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DTHALORIM_QT_WINDOWS_DIR="$qt"
+  -DTHALORIM_QT_WINDOWS_DIR="$qt" \
+  -DTHALORIM_LIBMAGIC_WINDOWS_DIR="$libmagic"
 cmake --build "$build_dir" -j"$(nproc)"
 (cd "$build_dir" && cpack -B "$PWD/packages" >/dev/null)
 mv -f "$build_dir"/packages/thalorim-editor-*-windows-x86_64.{zip,exe} "$build_dir"/

@@ -63,6 +63,7 @@ void TestPackage::holdsProgramAndDesktopFiles()
         "usr/share/icons/hicolor/32x32/apps/thalorim-editor.png",
         "usr/share/metainfo/org.example.thalorim_editor.metainfo.xml",
         "usr/share/mime/packages/thalorim-editor.xml",
+        "usr/share/thalorim-editor/magic.mgc",
     };
     QCOMPARE(files, expected);
     QVERIFY(QFileInfo(root_ + "/usr/bin/thalorim-editor").isExecutable());
@@ -78,6 +79,7 @@ void TestPackage::controlFields_data()
     // Read off the program's libraries by dpkg-shlibdeps.
     QTest::newRow("Qt Widgets") << "Depends" << R"((^|, )libqt6widgets6 \(>= )";
     QTest::newRow("C++ library") << "Depends" << R"((^|, )libstdc\+\+6 \(>= )";
+    QTest::newRow("libmagic") << "Depends" << R"((^|, )libmagic1 \(>= )";
     // Loaded at run time, so no library dependency shows them.
     QTest::newRow("platform plugins") << "Depends" << "(^|, )qt6-qpa-plugins(,|$)";
     QTest::newRow("window font") << "Depends" << "(^|, )fonts-liberation(,|$)";

@@ -2,6 +2,11 @@
 
 #include "formats/byte_source.h"
 #include "formats/foreign_files.h"
+#include "formats/format_table.h"
+#include "formats/gzip_stream.h"
+#include "formats/mesen2_state.h"
+#include "formats/rzip.h"
+#include "formats/snes9x2005_state.h"
 #include "rom/pattern.h"
 
 #include <QFile>
@@ -53,8 +58,14 @@ QString otherKindOf(const QByteArray &bytes)
 {
     const formats::MemorySource file(bytes);
     const QByteArray head = bytes.left(formats::kForeignHeadLength);
-    const QString first = formats::foreignFile(head, file);
-    return first.isEmpty() ? formats::headerlessForeignFile(head, file, QStringLiteral("made.state")) : first;
+    if (QString first = formats::foreignFile(head, file); !first.isEmpty())
+        return first;
+    // As the loader does: libmagic (and a battery save's name) only where no
+    // format knows the file's header. Snes9x 2005 has none.
+    const formats::CoreFormat *format = formats::recognise(head.left(formats::kHeadLength), bytes.size(), formats::fileFormats());
+    const bool header = bytes.startsWith("ZSNES Save State File") || formats::startsGzip(head) || formats::startsRzip(head)
+                        || formats::startsMesen2(head) || (format && format != &formats::kSnes9x2005State);
+    return header ? QString() : formats::headerlessForeignFile(head, QStringLiteral("made.state"));
 }
 
 } // namespace round_trip

@@ -18,9 +18,9 @@ quint32 patternValue(const fields::Field &field);
 fields::FieldValues flippedValues(const fields::FieldValues &values);
 // Why `read` is not the pattern the ROM wrote, naming the emulator; empty where it is.
 QString notThePattern(const file::ReadResult &read, const QString &emulator);
-// The kind of file other than a save state that `bytes` are taken for, with
-// or without a header (a game image, text...); empty where none, as it must be
-// for every state an emulator makes.
+// The kind of file other than a save state that `bytes` are taken for by the
+// table, and by libmagic where no format knows their header (a game image,
+// text...); empty where none, as it must be for every state an emulator makes.
 QString otherKindOf(const QByteArray &bytes);
 
 } // namespace round_trip

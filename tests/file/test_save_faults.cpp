@@ -180,19 +180,19 @@ void TestSaveFaults::injectedFaults_data()
     row("close fails after the write", "save", "", "close@1=EIO", kEio, kChanged, kRunLength);
     row("close fails after the write, quota", "save", "", "close@1=EDQUOT", kQuota, kChanged, kRunLength);
     row("close fails after a load", "load", "", "close@1=EIO", none, none, 0);
-    // A save reads the first bytes that tell the format, the two places a
-    // game image keeps its header (at 0x7FC0 and 0xFFC0), the fields, and
-    // the fields again before the write.
-    row("read before the write fails", "save", "", "pread@5=EIO", "it cannot be read (Input/output error)", kLeft, 0);
+    // A save reads the first 64 KiB, which tell the format, the place a
+    // game image keeps its header past them (HiROM's, at 0xFFC0), the
+    // fields, and the fields again before the write.
+    row("read before the write fails", "save", "", "pread@4=EIO", "it cannot be read (Input/output error)", kLeft, 0);
     row("read at the open of a save fails", "save", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
-    row("read of a game image's place at the open of a save fails", "save", "", "pread@3=EIO",
+    row("read of a game image's place at the open of a save fails", "save", "", "pread@2=EIO",
         "it cannot be read (Input/output error)", none, 0);
-    row("read of the fields at the open of a save fails", "save", "", "pread@4=EIO", "it cannot be read (Input/output error)", none, 0);
+    row("read of the fields at the open of a save fails", "save", "", "pread@3=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of a load fails", "load", "", "pread@1=EIO", "it cannot be read (Input/output error)", none, 0);
     row("read of a game image's place in a load fails", "load", "", "pread@2=EIO", "it cannot be read (Input/output error)", none, 0);
-    row("read of a load ends early", "load", "", "pread@*=short0", "it ends before 8,192 bytes, sooner than its size said", none, 0);
+    row("read of a load ends early", "load", "", "pread@*=short0", "it ends before 65,536 bytes, sooner than its size said", none, 0);
     row("read of a game image's place in a load ends early", "load", "", "pread@2+=short0",
-        "it ends before 33,280 bytes, sooner than its size said", none, 0);
+        "it ends before 66,048 bytes, sooner than its size said", none, 0);
 
     const QString kindUnchecked = QStringLiteral("its kind and size cannot be checked (Input/output error)");
     const QString notSetUp = QStringLiteral("the system refused to set up the opened file (Input/output error)");
@@ -458,23 +458,23 @@ void TestSaveFaults::readsThatEndEarly_data()
     }
     // A read that finds the end sooner than the size said ends the load or
     // the save with nothing shown and nothing written. Counted in the order
-    // of the reads: the first bytes that tell the format, the two places of
-    // a game image's header, the headers walked to the fields, the fields,
+    // of the reads: the first 64 KiB, which tell the format, the place of a
+    // game image's header past them, the headers walked to the fields, the fields,
     // and for a save the fields again just before the write.
     const QString zsnesEnds = QStringLiteral("it ends too soon for a save state (at least 7,381 bytes)");
     const QString plainEnds = QStringLiteral("it ends before 72,809 bytes, sooner than its size said");  // where the fields end
     // A header that seems to end at once would tell the format wrong: a
     // RetroArch state taken for a ZSNES one gets its fields written in the wrong place.
-    const QString headEnds = QStringLiteral("it ends before 8,192 bytes, sooner than its size said");
+    const QString headEnds = QStringLiteral("it ends before 65,536 bytes, sooner than its size said");
     QTest::newRow("plain, load, the header ends at once") << plain << "load" << "pread@1=short0" << headEnds << none;
     QTest::newRow("plain, save, the header ends at once") << plain << "save" << "pread@1=short0" << headEnds << none;
     QTest::newRow("rzip, save, the header ends at once") << rzip << "save" << "pread@1=short0" << headEnds << none;
-    QTest::newRow("zsnes, load, the fields end early") << "zsnes" << "load" << "pread@4+=short0" << zsnesEnds << none;
+    QTest::newRow("zsnes, load, the fields end early") << "zsnes" << "load" << "pread@3+=short0" << zsnesEnds << none;
     QTest::newRow("zsnes, save, the fields end early when read again")
-        << "zsnes" << "save" << "pread@5+=short0" << zsnesEnds << kLeft;
-    QTest::newRow("plain, load, the fields end early") << plain << "load" << "pread@15+=short0" << plainEnds << none;
+        << "zsnes" << "save" << "pread@4+=short0" << zsnesEnds << kLeft;
+    QTest::newRow("plain, load, the fields end early") << plain << "load" << "pread@14+=short0" << plainEnds << none;
     QTest::newRow("plain, save, the fields end early when read again")
-        << plain << "save" << "pread@16+=short0" << plainEnds << kLeft;
+        << plain << "save" << "pread@15+=short0" << plainEnds << kLeft;
     // A compressed file is read whole, in pieces of 64 KiB; it then seems to end after the first.
     QTest::newRow("rzip, load, ends after 64 KiB") << rzip << "load" << "pread@5+=short0" << "rzip" << none;
     QTest::newRow("rzip, save, ends after 64 KiB when read again") << rzip << "save" << "pread@13+=short0" << "rzip" << kLeft;

@@ -1,9 +1,10 @@
-// How often the checks for other kinds of file match where they must not:
-// thousands of files of random bytes, of sizes that put every place a check
-// looks at inside the file, match no kind (a ZSNES state may hold any bytes),
-// not even with a checksum and its complement that add up at every place a
-// game image keeps its header; nor does a state of any format the tests
-// build. And the checks stay cheap: the first 8 KiB, then a few small reads.
+// How often the table's checks for other kinds of file match where they must
+// not: thousands of files of random bytes, of sizes that put every place a
+// check looks at inside the file, match no kind, not even with a checksum and
+// its complement that add up at every place a game image keeps its header;
+// nor does a state of any format the tests build. And the checks stay cheap:
+// the first 64 KiB, then a few small reads. (libmagic, asked only where no
+// format knows the file, is tried on real files in test_other_kinds.)
 
 #include "formats/byte_source.h"
 #include "formats/foreign_files.h"
@@ -55,9 +56,12 @@ private:
 
     void fill(qint64 offset, char *out, qint64 length) const
     {
+        quint64 word = 0;
         for (qint64 i = 0; i < length; ++i) {
             const qint64 at = offset + i;
-            out[i] = char(splitMix(seed_ ^ quint64(at >> 3)) >> (8 * (at & 7)));
+            if (i == 0 || (at & 7) == 0)
+                word = splitMix(seed_ ^ quint64(at >> 3));
+            out[i] = char(word >> (8 * (at & 7)));
         }
         for (const auto &[at, bytes] : put_) {
             for (int k = 0; k < bytes.size(); ++k) {
@@ -71,14 +75,6 @@ private:
     qint64 size_;
     std::map<qint64, QByteArray> put_;
 };
-
-// What the loader says of a file with no header of a save state: the kinds
-// checked first, then those checked only without a header.
-QString kindOf(const QByteArray &head, const ByteSource &file)
-{
-    const QString first = foreignFile(head, file);
-    return first.isEmpty() ? headerlessForeignFile(head, file, QStringLiteral("slot.zs1")) : first;
-}
 
 constexpr int kRandomFiles = 10000;
 // Past the last place a check looks at: an ExHiROM header behind a copier's.
@@ -119,11 +115,11 @@ void TestForeignFiles::randomFilesAreNoOtherKind()
                 file.put(place + 0x1C, fixture::le32Bytes(quint32(quint16(~checksum)) | quint32(checksum) << 16));
             }
         }
-        const QString kind = kindOf(file.head(), file);
+        const QString kind = foreignFile(file.head(), file);
         if (!kind.isEmpty() && matched++ == 0)
             first = QStringLiteral("file %1 of %2 bytes: %3").arg(i).arg(file.size()).arg(kind);
     }
-    qInfo("%d of %d random files of 8 KiB to 4.2 MB taken for another kind of file", matched, kRandomFiles);
+    qInfo("%d of %d random files of 64 KiB to 4.2 MB taken for another kind of file", matched, kRandomFiles);
     QVERIFY2(matched == 0, qPrintable(QStringLiteral("%1 random files matched a kind; the first, %2").arg(matched).arg(first)));
 }
 
@@ -134,20 +130,21 @@ void TestForeignFiles::statesAreNoOtherKind()
     for (const QString &kind : fixture::stateKinds()) {
         const QByteArray file = fixture::buildState(kind, fixture::validWram(11)).file;
         const MemorySource source(file);
-        const QString found = kindOf(file.left(kForeignHeadLength), source);
+        const QString found = foreignFile(file.left(kForeignHeadLength), source);
         QVERIFY2(found.isEmpty(), qPrintable(kind + ": " + found));
     }
 }
 
 // Loading stays a matter of milliseconds whatever the file's size: beyond
-// the first 8 KiB, one read of a few hundred bytes at each place a game
-// image keeps its header (the ISO mark lies inside the first).
+// the first 64 KiB, one read of a few hundred bytes at each place a game
+// image keeps its header that they do not hold (HiROM's, behind a copier's
+// header, and ExHiROM's).
 void TestForeignFiles::readsOnlyTheFirstBytesAndAFewPlaces()
 {
     RandomFile file(42, qint64(4) << 30);
-    QVERIFY(kindOf(file.head(), file).isEmpty());
-    QCOMPARE(file.reads, 3);
-    QVERIFY2(file.bytesRead <= 3 * 576, qPrintable(QStringLiteral("%1 bytes read").arg(file.bytesRead)));
+    QVERIFY(foreignFile(file.head(), file).isEmpty());
+    QCOMPARE(file.reads, 2);
+    QVERIFY2(file.bytesRead <= 2 * 576, qPrintable(QStringLiteral("%1 bytes read").arg(file.bytesRead)));
 }
 
 QTEST_GUILESS_MAIN(TestForeignFiles)

@@ -39,6 +39,24 @@ QByteArray utf16(const QString &text, bool littleEndian)
     return bytes;
 }
 
+// A tar archive's first header, whose checksum libmagic checks: the sum of
+// its 512 bytes, the checksum's own 8 taken as spaces, in octal.
+QByteArray tarHeader(QByteArray file)
+{
+    QByteArray header(512, '\0');
+    header.replace(0, 9, "notes.txt");
+    header.replace(100, 8, QByteArray("0000644", 8));
+    header.replace(124, 12, QByteArray("00000000012", 12));
+    header[156] = '0';
+    header.replace(257, 8, QByteArray("ustar\0" "00", 8));
+    header.replace(148, 8, QByteArray(8, ' '));
+    int sum = 0;
+    for (const char c : header)
+        sum += quint8(c);
+    header.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    return file.replace(0, 512, header);
+}
+
 } // namespace
 
 QByteArray gameImage(qint64 size, qint64 headerAt, quint8 mapMode, quint32 seed)
@@ -71,46 +89,46 @@ QList<ForeignFile> foreignFiles()
     const auto at = [&filler](int offset, const QByteArray &bytes) { return QByteArray(filler).replace(offset, bytes.size(), bytes); };
 
     QList<ForeignFile> files{
-        {"PNG", "shot.png", starting("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"), notAState("a PNG image")},
-        {"JPEG", "shot.state", starting("\xff\xd8\xff\xe0\0\x10JFIF"), notAState("a JPEG image")},
+        {"PNG", "shot.png", starting(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29)), notAState("PNG image data")},
+        {"JPEG", "shot.state", starting("\xff\xd8\xff\xe0\0\x10JFIF"), notAState("JPEG image data")},
         // Many cameras and encoders write the quantization table first, with no JFIF or Exif segment.
         {"JPEG starting with its quantization table", "photo.zs2", starting("\xff\xd8\xff\xdb\0\x84\0"),
-         notAState("a JPEG image")},
-        {"GIF", "slot.zs1", starting("GIF89a"), notAState("a GIF image")},
-        {"WebP", "shot.zst", starting(QByteArray("RIFF\x24\x10\x04\0WEBPVP8 ", 16)), notAState("a WebP image")},
-        {"WAV", "sound.000", starting(QByteArray("RIFF\x24\x10\x04\0WAVEfmt ", 16)), notAState("a WAV sound file")},
-        {"AVI", "clip.state", starting(QByteArray("RIFF\x24\x10\x04\0AVI LIST", 16)), notAState("an AVI video")},
-        {"Ogg", "music.ogg", starting(QByteArray("OggS\0\x02\0\0", 8)), notAState("an Ogg sound or video file")},
-        {"FLAC", "music.flac", starting(QByteArray("fLaC\0\0\0\x22", 8)), notAState("a FLAC sound file")},
-        {"MP3 with an ID3 tag", "music.mp3", starting(QByteArray("ID3\x04\0\0\0\0\x10\x0a", 10)), notAState("an MP3 sound file")},
+         notAState("JPEG image data")},
+        {"GIF", "slot.zs1", starting("GIF89a"), notAState("GIF image data")},
+        {"WebP", "shot.zst", starting(QByteArray("RIFF\x24\x10\x04\0WEBPVP8 ", 16)), notAState("a Web/P image")},
+        {"WAV", "sound.000", starting(QByteArray("RIFF\x24\x10\x04\0WAVEfmt ", 16)), notAState("WAVE audio")},
+        {"AVI", "clip.state", starting(QByteArray("RIFF\x24\x10\x04\0AVI LIST", 16)), notAState("an AVI")},
+        {"Ogg", "music.ogg", starting(QByteArray("OggS\0\x02\0\0", 8)), notAState("Ogg data")},
+        {"FLAC", "music.flac", starting(QByteArray("fLaC\0\0\0\x22", 8)), notAState("FLAC audio bitstream data")},
+        {"MP3 with an ID3 tag", "music.mp3", starting(QByteArray("ID3\x04\0\0\0\0\x10\x0a", 10)), notAState("an Audio file with ID3 version 2.4.0")},
         // Older encoders and players still write version 2.2 tags.
-        {"MP3 with an ID3v2.2 tag", "music.zs1", starting(QByteArray("ID3\x02\0\0\0\0\x10\x0a", 10)), notAState("an MP3 sound file")},
-        {"Matroska", "clip.mkv", starting("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01"), notAState("a Matroska or WebM video")},
+        {"MP3 with an ID3v2.2 tag", "music.zs1", starting(QByteArray("ID3\x02\0\0\0\0\x10\x0a", 10)), notAState("an Audio file with ID3 version 2.2.0")},
+        {"Matroska", "clip.mkv", starting("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01"), notAState("an EBML file")},
         {"WebM", "clip.state1", starting("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01\x42\x82\x84webm"),
-         notAState("a Matroska or WebM video")},
-        {"MP4", "clip.mp4", starting(QByteArray("\0\0\0\x20" "ftypisom\0\0\x02\0", 16)), notAState("an MP4 or QuickTime video")},
-        {"QuickTime", "clip.mov", starting(QByteArray("\0\0\0\x14" "ftypqt  ", 12)), notAState("an MP4 or QuickTime video")},
+         notAState("a WebM")},
+        {"MP4", "clip.mp4", starting(QByteArray("\0\0\0\x20" "ftypisom\0\0\x02\0", 16)), notAState("an MP4 Base Media v1 [ISO 14496-12:2003]")},
+        {"QuickTime", "clip.mov", starting(QByteArray("\0\0\0\x14" "ftypqt  ", 12)), notAState("an Apple QuickTime movie")},
         {"ZIP", "saves.zip", starting(QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + QByteArray(16, '\0') + "readme.txt"),
-         notAState("a ZIP archive")},
-        {"RAR 4", "saves.rar", starting(QByteArray("Rar!\x1a\x07\0\xcf\x90\x73\0\0\x0d\0", 14)), notAState("a RAR archive")},
-        {"RAR 5", "saves.zs3", starting(QByteArray("Rar!\x1a\x07\x01\0\x33\x92\xb5\xe5", 12)), notAState("a RAR archive")},
-        {"7-Zip", "slot.state", starting("7z\xbc\xaf\x27\x1c\0\x04"), notAState("a 7-Zip archive")},
-        {"Cabinet", "setup.cab", starting(QByteArray("MSCF\0\0\0\0\x2c\x10\x04\0", 12)), notAState("a Microsoft Cabinet archive")},
-        {"tar", "saves.tar", at(257, QByteArray("ustar\0" "00", 8)), notAState("a tar archive")},
-        {"xz", "slot.state.xz", starting(QByteArray("\xfd" "7zXZ\0\0\x04", 8)), notAState("an xz-compressed file")},
-        {"bzip2", "slot.state.bz2", starting("BZh91AY&SY"), notAState("a bzip2-compressed file")},
-        {"Zstandard named .zst", "x.zst", starting("\x28\xb5\x2f\xfd\x24\x10"), notAState("a Zstandard-compressed file")},
-        {"LZ4", "slot.state.lz4", starting(QByteArray("\x04\x22\x4d\x18\x64\x40\xa7", 7)), notAState("an LZ4-compressed file")},
+         notAState("Zip archive data")},
+        {"RAR 4", "saves.rar", starting(QByteArray("Rar!\x1a\x07\0\xcf\x90\x73\0\0\x0d\0", 14)), notAState("RAR archive data")},
+        {"RAR 5", "saves.zs3", starting(QByteArray("Rar!\x1a\x07\x01\0\x33\x92\xb5\xe5", 12)), notAState("RAR archive data")},
+        {"7-Zip", "slot.state", starting("7z\xbc\xaf\x27\x1c\0\x04"), notAState("7-zip archive data")},
+        {"Cabinet", "setup.cab", starting(QByteArray("MSCF\0\0\0\0\x2c\x10\x04\0", 12)), notAState("Microsoft Cabinet archive data")},
+        {"tar", "saves.tar", tarHeader(filler), notAState("a POSIX tar archive")},
+        {"xz", "slot.state.xz", starting(QByteArray("\xfd" "7zXZ\0\0\x04", 8)), notAState("XZ compressed data")},
+        {"bzip2", "slot.state.bz2", starting("BZh91AY&SY"), notAState("bzip2 compressed data")},
+        {"Zstandard named .zst", "x.zst", starting("\x28\xb5\x2f\xfd\x24\x10"), notAState("Zstandard compressed data (v0.8+)")},
+        {"LZ4", "slot.state.lz4", starting(QByteArray("\x04\x22\x4d\x18\x64\x40\xa7", 7)), notAState("LZ4 compressed data (v1.4+)")},
         // The legacy frame, as "lz4 -l" and the Linux kernel's images write it.
-        {"LZ4, legacy frame", "slot.zst.lz4", starting(QByteArray("\x02\x21\x4c\x18\x00\x00\x40\x00", 8)), notAState("an LZ4-compressed file")},
+        {"LZ4, legacy frame", "slot.zst.lz4", starting(QByteArray("\x02\x21\x4c\x18\x00\x00\x40\x00", 8)), notAState("LZ4 compressed data (v0.1-v0.9)")},
         {"PDF", "manual.state", starting("%PDF-1.7\n"), notAState("a PDF document")},
         {"PDF 2.0", "manual.frz", starting("%PDF-2.0\n"), notAState("a PDF document")},
-        {"SQLite", "library.db", starting(QByteArray("SQLite format 3\0\x10\0", 18)), notAState("an SQLite database")},
-        {"ELF", "slot.zst", starting("\x7f" "ELF\x02\x01\x01"), notAState("a program (ELF)")},
+        {"SQLite", "library.db", starting(QByteArray("SQLite format 3\0\x10\0", 18)), notAState("an SQLite 3.x database")},
+        {"ELF", "slot.zst", starting("\x7f" "ELF\x02\x01\x01"), notAState("an ELF 64-bit LSB *unknown arch 0x54e1*")},
         {"Windows program", "snes9x.exe", at(0x80, QByteArray("PE\0\0\x64\x86", 6)).replace(0, 2, "MZ").replace(0x3c, 4, QByteArray("\x80\0\0\0", 4)),
-         notAState("a Windows program")},
-        {"WebAssembly", "core.wasm", starting(QByteArray("\0asm\x01\0\0\0", 8)), notAState("a WebAssembly program")},
-        {"ISO image", "disc.iso", at(32769, "CD001\x01"), notAState("an ISO disc image")},
+         notAState("a PE Unknown PE signature 0x774b (Unknown subsystem 0xffffea65) x86-64 (stripped to external PDB)")},
+        {"WebAssembly", "core.wasm", starting(QByteArray("\0asm\x01\0\0\0", 8)), notAState("a WebAssembly (wasm) binary module version 0x1 (MVP)")},
+        {"ISO image", "disc.iso", at(32769, "CD001\x01"), notAState("ISO 9660 CD-ROM filesystem data")},
         {"ares-like", "slot.bst", starting(QByteArray("BST1\x01v144.1", 11)), notYet("an ares save state")},
     };
 
@@ -135,6 +153,32 @@ QList<ForeignFile> foreignFiles()
     // The smallest a ROM size byte can say: 5, 32 KiB.
     files.append({"32 KiB game image", "Game.state1", gameImage(32 * 1024, 0x7FC0, 0x20, 84), image});
 
+    // Kinds a Debian machine may not carry, named by libmagic: ROM patches
+    // players keep beside their games and saves, other consoles' game
+    // images, a SNES sound file, Windows documents and shortcuts, and photos
+    // in an MP4-like container (named as pictures, not as a video).
+    const QByteArray gameBoyLogo = QByteArray::fromHex("ceed6666cc0d000b03730083000c000d0008111f8889000edccc6ee6dddd"
+                                                       "d999bbbb67636e0eecccdddc999fbbb9333e");
+    const QList<ForeignFile> named{
+        {"IPS patch", "Game.ips", starting(QByteArray("PATCH\0\0\x10\0\x04abcdEOF", 17)), notAState("an IPS patch file")},
+        {"BPS patch", "Game.bps", starting("BPS1\x80\x80\x80"), notAState("a BPS patch file")},
+        {"UPS patch", "Game.ups", starting("UPS1\x80\x80"), notAState("a UPS patch file")},
+        {"NES game image", "Game.nes", starting(QByteArray("NES\x1a\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16)),
+         notAState("a NES ROM image (iNES)")},
+        {"Game Boy game image", "Game.gb", at(0x104, gameBoyLogo), notAState("a Game Boy ROM image")},
+        {"SPC sound file", "Music.spc", starting("SNES-SPC700 Sound File Data v0.30\x1a\x1a"), notAState("a SNES SPC700 sound file")},
+        {"OLE2 document", "Notes.doc",
+         starting(QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(16, '\0') + QByteArray("\x3e\0\x03\0\xfe\xff\x09\0\x06\0", 10)),
+         notAState("a Composite Document File V2 Document")},
+        {"Windows shortcut", "Game.lnk",
+         starting(QByteArray("L\0\0\0\x01\x14\x02\0\0\0\0\0\xc0\0\0\0\0\0\0\x46\x9b\0\x08\0\x20\0\0\0", 28)),
+         notAState("an MS Windows shortcut")},
+        {"AVIF photo", "shot.avif", starting(QByteArray("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28)), notAState("an AVIF Image")},
+        {"HEIC photo", "shot.heic", starting(QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)),
+         notAState("a HEIF Image HEVC Main or Main Still Picture Profile")},
+    };
+    files += named;
+
     // Battery saves: no header of a save state, named as emulators name them.
     files.append({"battery save", "Game.srm", randomBytes(8192, 77), kBatterySave});
     files.append({"battery save named in capitals", "GAME.SRM", randomBytes(32768, 78), kBatterySave});
@@ -155,6 +199,10 @@ QList<ForeignFile> foreignFiles()
                   textOf(notes, 8191).left(8191) + textOf(other, 2000), text});
     files.append({"UTF-16 text, little-endian", "notes.000", QByteArray("\xff\xfe") + utf16(other.repeated(100), true), text});
     files.append({"UTF-16 text, big-endian", "notes.001", QByteArray("\xfe\xff") + utf16(notes.repeated(100), false), text});
+    const QString accents = QStringLiteral("Caf\u00e9 cr\u00e8me: sauvegarde avant le ch\u00e2teau, \u00e9tape 3.\n");
+    files.append({"ISO-8859-1 text", "notes.002", accents.repeated(100).toLatin1(), text});
+    files.append({"extended-ASCII text (code page 850)", "notes.003",
+                  QByteArray("Caf\x82 cr\x8ame: sauvegarde avant le ch\x83teau.\r\n").repeated(100), text});
     return files;
 }
 

@@ -281,7 +281,9 @@ void TestLoadSave::savedValueIsEncoded()
 
 void TestLoadSave::editedRoundTripMatchesExpectedImage()
 {
-    QByteArray before = fixture::validSaveState(11);
+    // Not seed 11: its random first bytes are an OpenPGP key's mark to
+    // libmagic, and a file with no header that libmagic names is refused.
+    QByteArray before = fixture::validSaveState(12);
     putLE(before, 7236, 1, 40);  // p1 weapon: Dragon Claw
     putLE(before, 7364, 1, 0);   // p2 weapon outside the table
     putLE(before, 6835, 1, 18);  // item 2: Seed

@@ -81,7 +81,7 @@ void TestOtherFormats::otherKindOfFileIsRefused()
     const QString path = writeImage(QStringLiteral("x.zst"), file);
     load(path);
     QCOMPARE(dialogs_->messages(),
-             QStringList{QStringLiteral("Could not load \"%1\": it is a Zstandard-compressed file, not a save state.")
+             QStringList{QStringLiteral("Could not load \"%1\": it is Zstandard compressed data (v0.8+), not a save state.")
                              .arg(QDir::toNativeSeparators(path))});
     QVERIFY2(box("txtMoney")->text().isEmpty(), "a refused file's bytes were shown");
     QCOMPARE(fixture::readFile(path), file);
