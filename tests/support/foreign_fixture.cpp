@@ -160,7 +160,7 @@ QList<ForeignFile> foreignFiles()
     const QByteArray gameBoyLogo = QByteArray::fromHex("ceed6666cc0d000b03730083000c000d0008111f8889000edccc6ee6dddd"
                                                        "d999bbbb67636e0eecccdddc999fbbb9333e");
     const QList<ForeignFile> named{
-        {"IPS patch", "Game.ips", starting(QByteArray("PATCH\0\0\x10\0\x04abcdEOF", 17)), notAState("an IPS patch file")},
+        {"IPS patch", "Game.ips", starting(QByteArray("PATCH\0\0\x10\0\x04" "abcdEOF", 17)), notAState("an IPS patch file")},
         {"BPS patch", "Game.bps", starting("BPS1\x80\x80\x80"), notAState("a BPS patch file")},
         {"UPS patch", "Game.ups", starting("UPS1\x80\x80"), notAState("a UPS patch file")},
         {"NES game image", "Game.nes", starting(QByteArray("NES\x1a\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16)),
