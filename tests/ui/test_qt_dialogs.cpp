@@ -14,6 +14,7 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QAction>
 #include <QDir>
@@ -318,17 +319,24 @@ void TestQtDialogs::fileChosenUnderAllFilesIsRecognisedAsEver()
     QString message;
     whenModalShown([&](QDialog *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
-        if (!files) {
+        // Typed, as a user names it: selectFile() leaves the name box alone
+        // while it has the focus, and the folder's list may not be read yet.
+        auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
             dialog->reject();
             return;
         }
         files->setDirectory(dir.path());
         files->selectNameFilter(kAllFilesFilter);
-        files->selectFile(path);
+        name->setText(QFileInfo(path).fileName());
         whenModalShown([&message](QDialog *box) {
-            if (auto *shown = qobject_cast<QMessageBox *>(box))
+            // Still the file dialog where it took no file: closed, so the check fails and does not hang.
+            if (auto *shown = qobject_cast<QMessageBox *>(box)) {
                 message = shown->text();
-            box->accept();
+                box->accept();
+            } else {
+                box->reject();
+            }
         });
         dialog->accept();  // as the Open button does
     });
