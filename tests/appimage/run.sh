@@ -303,7 +303,6 @@ run_case() {  # run_case MODE SUITE NEED
   unrzip "$case_dir/game.state" "$case_dir/saved.bin" || fail "the saved RZIP state does not unpack"
   expect_money "$work/core.bin" "$case_dir/saved.bin" $((65593 + 6807))
 
-  [ "$mode" != fuse ] || [ -c /dev/fuse ] || skip "this machine has no /dev/fuse"
   if [ "$suite" != host ]; then
     root_listing "$root" | diff "$case_dir/root.before" - >"$case_dir/root.diff" ||
       fail "the root changed: $(head -n 5 "$case_dir/root.diff")"
