@@ -220,15 +220,20 @@ QString withArticle(const QString &kind)
 // details that follow a comma, a colon, a dash or a quote (sizes, versions,
 // flags, names); but where that part names only the container libmagic
 // found, the next, which names what it holds ("ISO Media, AVIF Image": a
-// picture, not a video).
+// picture, not a video). Some give details after "data" with none of those
+// ("Standard MIDI data (format 1) using 2 tracks"): the kind ends with
+// "data" and what it says in brackets.
 QString kindNamed(const QString &description)
 {
     static const QRegularExpression detail(QStringLiteral(", |: | - | '| \""));
     static const QRegularExpression container(QStringLiteral("\\A(ISO Media|RIFF \\([a-z-]+\\) data|Ogg data)\\z"));
+    static const QRegularExpression afterData(QStringLiteral("\\A(.*?\\bdata(?: \\([^()]*\\))*+) .*\\z"));
     QStringList parts = description.split(detail);
     if (parts.size() > 1 && container.match(parts.first()).hasMatch())
         parts.removeFirst();
-    return parts.first().trimmed();
+    const QString kind = parts.first().trimmed();
+    const QRegularExpressionMatch data = afterData.match(kind);
+    return data.hasMatch() ? data.captured(1) : kind;
 }
 
 QString foreignFile(const QByteArray &head, const ByteSource &file)

@@ -20,6 +20,7 @@ appimage=$(realpath -m "${APPIMAGE:-build-appimage/Thalorim_Editor-$version-x86_
 cache=${THALORIM_CACHE:-/var/cache/thalorim-editor}
 timeout_s=${APPIMAGE_TIMEOUT:-60}
 [ -x "$appimage" ] || { echo "appimage: no AppImage at $appimage; run scripts/appimage.sh" >&2; exit 2; }
+host_qt_plugins=$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_PLUGINS) || exit 2
 bash scripts/install-packages.sh debootstrap xvfb xdotool fuse3 perl appstream desktop-file-utils squashfs-tools >/dev/null ||
   exit 2
 
@@ -165,9 +166,13 @@ edit_money() {  # edit_money MODE ROOT STATE
       ' _ "$root" "$case_dir" "$appimage" "$state" "$DISPLAY" >"$case_dir/run.log" 2>&1 &
       ;;
     fuse)
+      # A player's environment may name the system's Qt plugins: Qt must still
+      # load only the image's.
       [ -d "$case_dir/home" ] || mkdir -m 700 "$case_dir/home" "$case_dir/runtime"
       setsid env -i DISPLAY="$DISPLAY" HOME="$case_dir/home" XDG_RUNTIME_DIR="$case_dir/runtime" \
-        PATH=/usr/bin:/bin LANG=C.UTF-8 "$appimage" "$case_dir/$state" >"$case_dir/run.log" 2>&1 &
+        PATH=/usr/bin:/bin LANG=C.UTF-8 QT_PLUGIN_PATH="$host_qt_plugins" \
+        QT_QPA_PLATFORM_PLUGIN_PATH="$host_qt_plugins/platforms" \
+        "$appimage" "$case_dir/$state" >"$case_dir/run.log" 2>&1 &
       ;;
   esac
   run_pid=$!
@@ -186,7 +191,7 @@ edit_money() {  # edit_money MODE ROOT STATE
   xdo key --clearmodifiers Return
   poll "the box did not close" eval "! windows_named Thalorim | grep -qx $box"
   # By now the editor has loaded all it loads.
-  [ "$root" = / ] || { about_and_back && only_the_systems_own; }
+  if [ "$root" = / ]; then only_plugins_inside; else about_and_back && only_the_systems_own; fi
   xdo windowfocus --sync "$main"
   xdo key --clearmodifiers alt+f
   poll "no File menu" menu_shown || exit 1
@@ -211,7 +216,8 @@ check_runs_from_inside() {  # check_runs_from_inside MODE ROOT
     pid=$(poll "no editor process of this run" editor_pid /) || exit 1
     editor=$pid
     exe=$(readlink "/proc/$pid/exe")
-    grep -q " ${exe%/usr/bin/thalorim-editor} fuse" /proc/mounts ||
+    mount_point=${exe%/usr/bin/thalorim-editor}
+    grep -q " $mount_point fuse" /proc/mounts ||
       fail "the editor runs from $exe, not from a FUSE mount of the AppImage"
   else
     # The root has neither face: the window shows those carried inside.
@@ -229,6 +235,14 @@ only_the_systems_own() {
   from_root=$(awk '$6 ~ /\.so/ && $6 !~ /\/appimage_extracted_/ { print $6 }' "/proc/$editor/maps" | sort -u |
     grep -Ev '/(ld-linux-x86-64\.so\.2|lib(c|m|GL|EGL|GLX|GLdispatch|OpenGL|X11|xcb|Xau|Xdmcp)\.so[.0-9]*)$')
   [ -z "$from_root" ] || fail "the editor loads from the root: $from_root"
+}
+# On this machine, whose Qt has plugins of every kind: each plugin the editor
+# maps lies inside its own mount.
+only_plugins_inside() {
+  local outside
+  outside=$(awk -v inside="$mount_point/" '$6 ~ /\/plugins\// && index($6, inside) != 1 { print $6 }' \
+    "/proc/$editor/maps" | sort -u)
+  [ -z "$outside" ] || fail "the editor loads Qt plugins from outside the AppImage: $outside"
 }
 face_loaded() {  # face_loaded FILE: the editor has mapped the face carried inside
   poll "the window did not load $1 from inside the AppImage" \
@@ -289,7 +303,6 @@ run_case() {  # run_case MODE SUITE NEED
   unrzip "$case_dir/game.state" "$case_dir/saved.bin" || fail "the saved RZIP state does not unpack"
   expect_money "$work/core.bin" "$case_dir/saved.bin" $((65593 + 6807))
 
-  [ "$mode" != fuse ] || [ -c /dev/fuse ] || skip "this machine has no /dev/fuse"
   if [ "$suite" != host ]; then
     root_listing "$root" | diff "$case_dir/root.before" - >"$case_dir/root.diff" ||
       fail "the root changed: $(head -n 5 "$case_dir/root.diff")"

@@ -3,7 +3,8 @@
 # server of its own: the portable zip unpacked into a fresh folder, the
 # editor started with a save state (of a name outside the ANSI code page) on
 # its command line, money and player 1's hit points typed and saved; then the
-# installer run silently, and the copy it installed started. Prints PASS or
+# installer run silently, and the copy it installed, with libmagic's
+# database beside it as in the zip, started. Prints PASS or
 # FAIL per case and exits non-zero on any failure.
 #   windows.sh [BUILD_DIR]   the Windows build (default build-windows)
 #   E2E_TIMEOUT              seconds to wait for any one window or file (default 60)
@@ -185,6 +186,9 @@ case_installer_installs_a_copy_that_starts() {
   folder=$(dirname "$installed")
   [ -f "$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Thalorim Editor\Thalorim Editor.lnk' 2>/dev/null)" ] ||
     fail "no Start menu entry"
+  # libmagic's database beside it, the zip's, which the portable program reads.
+  cmp -s "$folder/magic.mgc" "$(dirname "$(portable_exe)")/magic.mgc" ||
+    fail "the installed copy has not the zip's magic.mgc beside it"
   wine reg query 'HKLM\Software\Classes\.zst\OpenWithList\thalorim-editor.exe' >/dev/null 2>&1 ||
     fail "no \"Open with\" entry for .zst"
   # Offered, never made the default: the extension names no program of its own.

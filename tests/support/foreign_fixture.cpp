@@ -155,8 +155,9 @@ QList<ForeignFile> foreignFiles()
 
     // Kinds a Debian machine may not carry, named by libmagic: ROM patches
     // players keep beside their games and saves, other consoles' game
-    // images, a SNES sound file, Windows documents and shortcuts, and photos
-    // in an MP4-like container (named as pictures, not as a video).
+    // images, a SNES sound file, Windows documents and shortcuts, photos in
+    // an MP4-like container (named as pictures, not as a video), and other
+    // pictures, a tune, a Java class and a bare zlib stream.
     const QByteArray gameBoyLogo = QByteArray::fromHex("ceed6666cc0d000b03730083000c000d0008111f8889000edccc6ee6dddd"
                                                        "d999bbbb67636e0eecccdddc999fbbb9333e");
     const QList<ForeignFile> named{
@@ -176,6 +177,15 @@ QList<ForeignFile> foreignFiles()
         {"AVIF photo", "shot.avif", starting(QByteArray("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28)), notAState("an AVIF Image")},
         {"HEIC photo", "shot.heic", starting(QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)),
          notAState("a HEIF Image HEVC Main or Main Still Picture Profile")},
+        {"TIFF picture", "scan.tif", starting(QByteArray("II*\0\x08\0\0\0", 8)), notAState("TIFF image data")},
+        {"Photoshop image", "cover.psd",
+         starting(QByteArray("8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x10\0\0\0\x10\0\x08\0\x03", 26)),
+         notAState("an Adobe Photoshop Image")},
+        {"JPEG XL photo", "shot.jxl", starting("\xff\x0a"), notAState("a JPEG XL codestream")},
+        {"MIDI tune", "theme.mid", starting(QByteArray("MThd\0\0\0\x06\0\x01\0\x02\x01\xe0", 14)),
+         notAState("Standard MIDI data (format 1)")},
+        {"Java class", "Main.class", starting(QByteArray("\xca\xfe\xba\xbe\0\0\0\x34", 8)), notAState("compiled Java class data")},
+        {"raw zlib stream", "slot.z", starting("\x78\x9c"), notAState("zlib compressed data")},
     };
     files += named;
 
