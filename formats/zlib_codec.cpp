@@ -39,9 +39,13 @@ Inflated inflateStream(const char *in, qint64 length, int windowBits, qint64 lim
     const qint64 produced = qint64(z.total_out);
     consumed = qint64(z.total_in);
     inflateEnd(&z);
-    if (produced > limit || status != Z_STREAM_END) {
+    if (produced > limit) {
+        out.resize(limit);
+        return Inflated::TooLarge;
+    }
+    if (status != Z_STREAM_END) {
         out.clear();
-        return produced > limit ? Inflated::TooLarge : Inflated::Damaged;
+        return Inflated::Damaged;
     }
     out.resize(produced);
     return Inflated::Whole;

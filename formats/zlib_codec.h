@@ -17,7 +17,7 @@ inline constexpr int kRawDeflate = -15;
 enum class Inflated {
     Whole,     // one complete stream; `consumed` says how much of the input it took
     Damaged,   // not a valid stream, or one that ends before its end
-    TooLarge,  // it would unpack to more than `limit` bytes
+    TooLarge,  // it would unpack to more than `limit` bytes; `out` holds the first `limit`
 };
 
 Inflated inflateStream(const char *in, qint64 length, int windowBits, qint64 limit, QByteArray &out,
