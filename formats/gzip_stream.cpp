@@ -73,26 +73,24 @@ GzipStream::GzipStream(QByteArray bytes, DeclaredLengthOf declared)
     const char *data = file.constData() + headerLength_;
     const qint64 length = file.size() - headerLength_;
     qint64 consumed = 0;
-    Inflated result = inflateStream(data, length, kRawDeflate, kMaxUnpackedSize, content_, consumed);
+    // Unpacked past kMaxUnpackedSize only as far as the content's own first bytes say it goes.
+    DeclaredLength said;
+    const LimitPast past = [&said, declared](const QByteArray &head) {
+        said = declared(head);
+        return said.problem.isEmpty() && said.length <= kMaxDeclaredUnpackedSize ? said.length : 0;
+    };
+    const Inflated result = inflateStream(data, length, kRawDeflate, kMaxUnpackedSize, content_, consumed,
+                                          declared ? past : LimitPast());
     if (result == Inflated::TooLarge) {
-        // Unpacked further only as far as the content's own first bytes say it goes.
-        const DeclaredLength said = declared ? declared(content_) : DeclaredLength{};
-        content_.clear();
         if (!said.problem.isEmpty()) {
             problem_ = said.problem;
-            return;
-        }
-        if (said.length <= kMaxUnpackedSize || said.length > kMaxDeclaredUnpackedSize) {
-            problem_ = gzipProblem(QStringLiteral("it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state"));
-            return;
-        }
-        result = inflateStream(data, length, kRawDeflate, said.length, content_, consumed);
-        if (result == Inflated::TooLarge) {
-            content_.clear();
+        } else if (said.length > kMaxUnpackedSize && said.length <= kMaxDeclaredUnpackedSize) {
             problem_ = gzipProblem(QStringLiteral("it unpacks to more than the %1 bytes the save state in it says it holds; it is damaged")
                                        .arg(grouped(said.length)));
-            return;
+        } else {
+            problem_ = gzipProblem(QStringLiteral("it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state"));
         }
+        return;
     }
     if (result == Inflated::Damaged || length - consumed < kTrailerLength) {
         problem_ = gzipProblem(QStringLiteral("its compressed data is damaged or cut short"));
