@@ -82,27 +82,12 @@ timeout=${SNES9X_TIMEOUT:-60}
 # Movie frames recorded after the state, time enough for reload to load it while the movie plays.
 movie_tail_s=5
 
+# shellcheck source=tests/emulators/window_driver.sh
+. "$(dirname "$0")/../window_driver.sh"
+emulator=Snes9x
 work=$(mktemp -d "${TMPDIR:-/tmp}/snes9x_driver.XXXXXX")
-xvfb_pid=
-snes9x_pid=
-cleanup() {
-  local status=$?
-  local pid
-  for pid in "$snes9x_pid" "$xvfb_pid"; do
-    if [[ -z "$pid" ]] || ! kill -0 "$pid" 2>/dev/null; then continue; fi
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  if ((status != 0)) && [[ -s "$work/snes9x.log" ]]; then
-    echo "snes9x_driver: the end of Snes9x's output:" >&2
-    grep -v 'XGetInputFocus returned' "$work/snes9x.log" | tail -n 20 >&2 || true
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+log=$work/snes9x.log
+trap end_window_driver EXIT
 trap 'exit 1' INT TERM HUP PIPE
 
 # Snes9x names its states after the ROM's file: rom.sfc -> rom.000, rom.001.
@@ -113,28 +98,7 @@ slot0=$states/rom.000
 slot1=$states/rom.001
 probe=$states/rom.008
 
-# Runs a test command until it succeeds, for at most $timeout seconds.
-wait_for() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + timeout))
-  until "$@"; do
-    [[ -z "$snes9x_pid" ]] || kill -0 "$snes9x_pid" 2>/dev/null || fail "Snes9x ended while waiting for $what"
-    ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for $what"
-    sleep 0.2
-  done
-}
-
-# -displayfd: Xvfb picks a free display and says which once it takes clients.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() {
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-  grep -q '^[0-9]\+$' "$work/display"
-}
-wait_for "Xvfb to start" display_ready
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_x_server
 
 arguments=()
 case "$command" in
@@ -150,21 +114,11 @@ case "$command" in
     fi
     ;;
 esac
-(cd "$work" && HOME="$work/home" exec "$snes9x" "${arguments[@]}" "$work/rom/rom.sfc") >"$work/snes9x.log" 2>&1 </dev/null &
-snes9x_pid=$!
+(cd "$work" && HOME="$work/home" exec "$snes9x" "${arguments[@]}" "$work/rom/rom.sfc") >"$log" 2>&1 </dev/null &
+emulator_pid=$!
+wait_for_window 'Snes9x'
 
-window=
-find_window() {
-  window=$(xdotool search --name 'Snes9x' 2>/dev/null | head -n 1)
-  [[ -n "$window" ]]
-}
-wait_for "the Snes9x window" find_window
-
-# No window manager: keys go to the window itself.
-# xdotool warns on every key that the focus is the root window.
-press() {
-  xdotool key --window "$window" "$1" 2>"$work/xdotool.log" || fail "xdotool: $(cat "$work/xdotool.log")"
-}
+press() { send_key key "$1"; }
 
 # Snes9x writes a state whole when it takes the key; a file read before it
 # is done is no whole gzip stream yet.
@@ -189,9 +143,9 @@ holds_pattern() {
 # Snes9x quits on Escape's key press, and its window may be gone before a key release could reach it.
 quit() {
   local status=0
-  xdotool keydown --window "$window" Escape 2>"$work/xdotool.log" || fail "xdotool: $(cat "$work/xdotool.log")"
-  wait "$snes9x_pid" || status=$?
-  snes9x_pid=
+  send_key keydown Escape
+  wait "$emulator_pid" || status=$?
+  emulator_pid=
   ((status == 0)) || fail "Snes9x ended with status $status on Escape"
 }
 

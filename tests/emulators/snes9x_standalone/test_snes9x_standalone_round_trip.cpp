@@ -28,7 +28,6 @@
 #include <algorithm>
 
 using fields::FieldValues;
-using fields::kFields;
 
 using namespace round_trip;
 
@@ -83,21 +82,6 @@ const Block *named(const QList<Block> &blocks, const char *name)
 {
     const auto found = std::find_if(blocks.begin(), blocks.end(), [name](const Block &b) { return b.name == name; });
     return found == blocks.end() ? nullptr : &*found;
-}
-
-// Whether a field holds WRAM byte `at`; the run the fields span has gaps.
-bool inField(qsizetype at)
-{
-    return std::any_of(kFields.begin(), kFields.end(),
-                       [at](const fields::Field &f) { return at >= f.offset && at < f.offset + f.width; });
-}
-
-QByteArray patternBytes()
-{
-    QByteArray bytes(test_rom::kPatternLength, '\0');
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(test_rom::patternByte(i));
-    return bytes;
 }
 
 } // namespace
