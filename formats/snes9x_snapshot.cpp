@@ -8,8 +8,9 @@ constexpr char kMagic[] = "#!s9xsnp";
 constexpr int kHeaderLength = 14;  // "#!s9xsnp:0014\n"
 constexpr int kBlockHeaderLength = 11;
 // RetroArch's Snes9x core writes version 14, standalone Snes9x 1.63 version
-// 12, and each reads every older one; RAM kept its name and size throughout. A newer version is taken where its
-// own block list shows a RAM block of WRAM's size, and refused otherwise.
+// 12, and each reads every older one; RAM kept its name and size throughout.
+// A newer version is taken where its own block list shows a RAM block of
+// WRAM's size, and refused otherwise.
 constexpr int kNewestKnown = 14;
 // The input of the movie being recorded or played (16 bytes a frame as the
 // Linux programs record it), the block standalone Snes9x writes last.
