@@ -24,7 +24,7 @@ install(FILES windows/README.txt DESTINATION .)
 # The extensions "Open with" offers the editor for; it never becomes their
 # default program, which stays the emulator's.
 set(THALORIM_SAVE_STATE_EXTENSIONS .zst .zs1 .zs2 .zs3 .zs4 .zs5 .zs6 .zs7 .zs8 .zs9
-    .000 .001 .002 .003 .004 .005 .006 .007 .008 .009 .frz
+    .000 .001 .002 .003 .004 .005 .006 .007 .008 .009 .frz .oops .undo
     .state .state1 .state2 .state3 .state4 .state5 .state6 .state7 .state8 .state9 .mss)
 set(app_key "Software\\Classes\\Applications\\thalorim-editor.exe")
 set(open_with_install "WriteRegStr HKLM \"${app_key}\" \"FriendlyAppName\" \"Thalorim Editor\"\n")

@@ -359,6 +359,7 @@ void otherFormats(int runs)
         format("RetroArch, plain", "retroarch plain, snes9x"),
         format("RetroArch, RZIP", "retroarch rzip, snes9x"),
         format("Snes9x, gzip", "snes9x gzip"),
+        format("Snes9x, gzip, a movie past 16 MiB", "snes9x gzip, recording a movie past 16 MiB"),
         format("Snes9x 1.63 (version 14)", "snes9x v14"),
         format("Snes9x 2005", "snes9x 2005"),
         format("bsnes v115", "bsnes v115"),

@@ -40,6 +40,20 @@ int headerLength(const QByteArray &file)
     return at <= file.size() ? int(at) : 0;
 }
 
+// The level zlib packed at, as the header's XFL byte tells it: 2 for its
+// best, 4 for its fastest, 0 for any other (Snes9x's gzopen writes 0, level 6).
+int level(const QByteArray &file)
+{
+    switch (quint8(file[8])) {
+    case 2:
+        return 9;
+    case 4:
+        return 1;
+    default:
+        return 6;
+    }
+}
+
 } // namespace
 
 bool startsGzip(const QByteArray &head)
@@ -47,7 +61,7 @@ bool startsGzip(const QByteArray &head)
     return head.size() >= 2 && quint8(head[0]) == 0x1F && quint8(head[1]) == 0x8B;
 }
 
-GzipStream::GzipStream(QByteArray bytes)
+GzipStream::GzipStream(QByteArray bytes, DeclaredLengthOf declared)
     : file_(std::move(bytes))
 {
     const QByteArray &file = file_;
@@ -56,18 +70,33 @@ GzipStream::GzipStream(QByteArray bytes)
         problem_ = gzipProblem(QStringLiteral("its header is damaged or cut short"));
         return;
     }
+    const char *data = file.constData() + headerLength_;
+    const qint64 length = file.size() - headerLength_;
     qint64 consumed = 0;
-    const Inflated result = inflateStream(file.constData() + headerLength_, file.size() - headerLength_, kRawDeflate,
-                                          kMaxUnpackedSize, content_, consumed);
+    // Unpacked past kMaxUnpackedSize only as far as the content's own first bytes say it goes.
+    DeclaredLength said;
+    const LimitPast past = [&said, declared](const QByteArray &head) {
+        said = declared(head);
+        return said.problem.isEmpty() && said.length <= kMaxDeclaredUnpackedSize ? said.length : 0;
+    };
+    const Inflated result = inflateStream(data, length, kRawDeflate, kMaxUnpackedSize, content_, consumed,
+                                          declared ? past : LimitPast());
     if (result == Inflated::TooLarge) {
-        problem_ = gzipProblem(QStringLiteral("it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state"));
+        if (!said.problem.isEmpty()) {
+            problem_ = said.problem;
+        } else if (said.length > kMaxUnpackedSize && said.length <= kMaxDeclaredUnpackedSize) {
+            problem_ = gzipProblem(QStringLiteral("it unpacks to more than the %1 bytes the save state in it says it holds; it is damaged")
+                                       .arg(grouped(said.length)));
+        } else {
+            problem_ = gzipProblem(QStringLiteral("it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state"));
+        }
         return;
     }
-    const qint64 trailer = headerLength_ + consumed;
-    if (result == Inflated::Damaged || file.size() - trailer < kTrailerLength) {
+    if (result == Inflated::Damaged || length - consumed < kTrailerLength) {
         problem_ = gzipProblem(QStringLiteral("its compressed data is damaged or cut short"));
         return;
     }
+    const qint64 trailer = headerLength_ + consumed;
     if (le32(file.constData() + trailer) != crc32Of(content_)
         || le32(file.constData() + trailer + 4) != quint32(content_.size())) {
         problem_ = gzipProblem(QStringLiteral("its data does not match its checksum; it is damaged"));
@@ -79,7 +108,7 @@ GzipStream::GzipStream(QByteArray bytes)
 
 QString GzipStream::rewritten(const QByteArray &content, QByteArray &file) const
 {
-    const QByteArray packed = deflateStream(content, kRawDeflate);
+    const QByteArray packed = deflateStream(content, kRawDeflate, level(file_));
     if (packed.isEmpty())
         return QStringLiteral("the changed data could not be compressed");
     file = file_.left(headerLength_) + packed;

@@ -71,10 +71,10 @@ struct Compression {
     Located (*locate)(const ByteSource &content);
 };
 
-template <typename File>
+template <typename File, auto... extra>
 std::shared_ptr<const Container> openPacked(const QByteArray &bytes, QString &problem)
 {
-    auto file = std::make_shared<const File>(bytes);
+    auto file = std::make_shared<const File>(bytes, extra...);
     problem = file->problem();
     return file;
 }
@@ -91,7 +91,8 @@ std::shared_ptr<const Container> openMesen2(const QByteArray &bytes, QString &pr
 
 const Compression kCompressions[] = {
     {startsRzip, openPacked<RzipFile>, locateRetroArchContent},
-    {startsGzip, openPacked<GzipFile>, locateGzipContent},
+    // A long movie takes a standalone Snes9x state past the bound on what it unpacks to.
+    {startsGzip, openPacked<GzipFile, snes9xLengthWithMovie>, locateGzipContent},
     {startsMesen2, openMesen2, findMesen2Wram},
 };
 

@@ -7,10 +7,14 @@ namespace {
 constexpr char kMagic[] = "#!s9xsnp";
 constexpr int kHeaderLength = 14;  // "#!s9xsnp:0014\n"
 constexpr int kBlockHeaderLength = 11;
-// Snes9x 1.63 (RetroArch's core) writes version 14 and reads every older one;
-// RAM kept its name and size throughout. A newer version is taken where its
-// own block list shows a RAM block of WRAM's size, and refused otherwise.
+// RetroArch's Snes9x core writes version 14, standalone Snes9x 1.63 version
+// 12, and each reads every older one; RAM kept its name and size throughout.
+// A newer version is taken where its own block list shows a RAM block of
+// WRAM's size, and refused otherwise.
 constexpr int kNewestKnown = 14;
+// The input of the movie being recorded or played (16 bytes a frame as the
+// Linux programs record it), the block standalone Snes9x writes last.
+constexpr char kMovieBlock[] = "MID";
 
 QString problem(const QString &what) { return QStringLiteral("it is a Snes9x save state, but %1").arg(what); }
 
@@ -25,33 +29,48 @@ bool digits(const char *text, int count, qint64 &value)
     return true;
 }
 
+qint64 be32(const char *bytes)
+{
+    return qint64(quint8(bytes[0])) << 24 | quint8(bytes[1]) << 16 | quint8(bytes[2]) << 8 | quint8(bytes[3]);
+}
+
 bool startsSnes9xSnapshot(const QByteArray &head, qint64)
 {
     return head.startsWith(kMagic);
 }
 
-// The blocks after the header, walked by name to "RAM". A problem says what
-// is wrong without naming the format, unless `unreadable`: the source's own words.
+// A block's header at `at`: its name and the length of the data after it.
+// A problem says what is wrong without naming the format, unless
+// `unreadable`: the source's own words.
+QString readBlock(const ByteSource &state, qint64 at, QByteArray &name, qint64 &length, bool &unreadable)
+{
+    char block[kBlockHeaderLength];
+    if (state.size() - at < kBlockHeaderLength)
+        return QStringLiteral("it ends within the header of a block, at byte %1").arg(grouped(at));
+    if (QString error = state.read(at, block, kBlockHeaderLength); !error.isEmpty()) {
+        unreadable = true;
+        return error;
+    }
+    name = QByteArray(block, 3);
+    bool named = block[3] == ':' && block[10] == ':';
+    for (char c : name)
+        named = named && c > ' ' && c < 127;
+    if (named && block[4] == '-' && block[5] == '-')
+        length = be32(block + 6);
+    else if (!named || !digits(block + 4, 6, length))
+        return QStringLiteral("the header of a block at byte %1 is damaged").arg(grouped(at));
+    return {};
+}
+
+// The blocks after the header, walked by name to "RAM".
 Located walkToRam(const ByteSource &state, bool &unreadable)
 {
     const qint64 end = state.size();
     for (qint64 at = kHeaderLength; at < end;) {
-        char block[kBlockHeaderLength];
-        if (end - at < kBlockHeaderLength)
-            return Located::refused(QStringLiteral("it ends within the header of a block, at byte %1").arg(grouped(at)));
-        if (QString error = state.read(at, block, kBlockHeaderLength); !error.isEmpty()) {
-            unreadable = true;
-            return Located::refused(error);
-        }
-        const QByteArray name(block, 3);
+        QByteArray name;
         qint64 length = 0;
-        bool named = block[3] == ':' && block[10] == ':';
-        for (char c : name)
-            named = named && c > ' ' && c < 127;
-        if (named && block[4] == '-' && block[5] == '-')
-            length = qint64(quint8(block[6])) << 24 | quint8(block[7]) << 16 | quint8(block[8]) << 8 | quint8(block[9]);
-        else if (!named || !digits(block + 4, 6, length))
-            return Located::refused(QStringLiteral("the header of a block at byte %1 is damaged").arg(grouped(at)));
+        if (QString problem = readBlock(state, at, name, length, unreadable); !problem.isEmpty())
+            return Located::refused(problem);
         const qint64 data = at + kBlockHeaderLength;
         if (length > end - data)
             return Located::refused(QStringLiteral("its block \"%1\" of %2 bytes runs past the end of the state")
@@ -68,6 +87,37 @@ Located walkToRam(const ByteSource &state, bool &unreadable)
 }
 
 } // namespace
+
+DeclaredLength snes9xLengthWithMovie(const QByteArray &head)
+{
+    if (!head.startsWith(kMagic))
+        return {};
+    const MemorySource state(head);
+    bool unreadable = false;
+    qint64 movieLength = -1;  // what the "MOV" block before says of the movie's length
+    for (qint64 at = kHeaderLength; at < state.size();) {
+        QByteArray name;
+        qint64 length = 0;
+        if (!readBlock(state, at, name, length, unreadable).isEmpty())
+            return {};
+        const qint64 data = at + kBlockHeaderLength;
+        if (length > state.size() - data) {
+            // Only the movie grows without bound: Snes9x writes its length
+            // in "MOV", big-endian, then the movie itself, last.
+            if (name != kMovieBlock || length != movieLength)
+                return {};
+            const qint64 whole = data + length;
+            if (whole > kMaxDeclaredUnpackedSize) {
+                return {0, problem(QStringLiteral("with the movie it holds it unpacks to %1 bytes, more than the %2 MiB this editor takes")
+                                       .arg(grouped(whole)).arg(kMaxDeclaredUnpackedSize >> 20))};
+            }
+            return {whole, {}};
+        }
+        movieLength = name == "MOV" && length == 4 ? be32(head.constData() + data) : -1;
+        at = data + length;
+    }
+    return {};
+}
 
 const CoreFormat kSnes9xSnapshot{"Snes9x", startsSnes9xSnapshot, findSnes9xWram};
 

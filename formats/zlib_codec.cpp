@@ -8,7 +8,7 @@
 namespace formats {
 
 Inflated inflateStream(const char *in, qint64 length, int windowBits, qint64 limit, QByteArray &out,
-                       qint64 &consumed)
+                       qint64 &consumed, const LimitPast &past)
 {
     out.clear();
     consumed = 0;
@@ -21,11 +21,21 @@ Inflated inflateStream(const char *in, qint64 length, int windowBits, qint64 lim
     qint64 capacity = std::min<qint64>(limit + 1, std::max<qint64>(64 * 1024, 4 * length));
     out.resize(capacity);
     int status = Z_OK;
+    bool asked = false;
     while (status == Z_OK) {
         if (qint64(z.total_out) == capacity) {
-            if (capacity > limit)
-                break;
-            capacity = std::min<qint64>(limit + 1, capacity * 2);
+            if (capacity > limit) {
+                // Asked once: past the raised limit, the stream is too large.
+                const qint64 raised = past && !asked ? past(QByteArray::fromRawData(out.constData(), limit)) : 0;
+                asked = true;
+                if (raised <= limit)
+                    break;
+                // A length the data's own first bytes give: room for it at once.
+                limit = raised;
+                capacity = limit + 1;
+            } else {
+                capacity = std::min<qint64>(limit + 1, capacity * 2);
+            }
             out.resize(capacity);
         }
         z.next_out = reinterpret_cast<Bytef *>(out.data()) + z.total_out;

@@ -40,6 +40,9 @@ packages=(
   # Mesen2's emulation core, built from source by the test command: its
   # makefile compiles with clang++ (Debian's clang gives that name) against SDL2
   clang libsdl2-dev
+  # standalone Snes9x's Linux program, built from source by the test command:
+  # its configure insists on X11 and its X Extension library
+  libx11-dev libxext-dev
   # the shell scripts' lint, run as a test
   shellcheck
 )

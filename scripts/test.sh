@@ -11,7 +11,8 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
-# After CTest: its fixture libretro_cores_build built the Snes9x core one case runs.
+# After CTest: its fixtures libretro_cores_build and snes9x_standalone_build built
+# the Snes9x core and the standalone Snes9x program that two cases run.
 bash tests/e2e/run.sh
 # The AppImage: built, then run in minimal Debian 12 and 13 roots and through
 # FUSE, and its metadata checked.

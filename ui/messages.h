@@ -25,7 +25,9 @@ inline constexpr char kAllFilesFilter[] = "All files (*)";
 // files" is recognised by its content all the same.
 inline constexpr const char *kSaveStatePatterns[] = {
     "*.zs*",            // ZSNES: *.zst, *.zs1 to *.zs9
-    "*.00[0-9] *.frz",  // Snes9x: slots 0 to 9, and its freeze file
+    // Snes9x: slots 0 to 9, its freeze file, the game it keeps when left more
+    // than five minutes after a save or load, and the one it keeps before loading a state.
+    "*.00[0-9] *.frz *.oops *.undo",
     "*.state*",         // RetroArch, with every core: *.state, *.state1..., *.state.auto
     "*.mss",            // Mesen2
 };

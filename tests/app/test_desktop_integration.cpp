@@ -215,6 +215,8 @@ void TestDesktopIntegration::detectsType_data()
 
     QTest::newRow("Snes9x slot 0") << "Thalorim.000" << saveState(kSnes9xStart) << kSnes9xType;
     QTest::newRow("Snes9x freeze file") << "Thalorim.frz" << saveState(kSnes9xStart) << kSnes9xType;
+    QTest::newRow("Snes9x oops file") << "Thalorim.oops" << saveState(kSnes9xStart) << kSnes9xType;
+    QTest::newRow("Snes9x undo file") << "Thalorim.undo" << saveState(kSnes9xStart) << kSnes9xType;
     QTest::newRow("Snes9x core, bare state") << "Thalorim.state" << saveState(kSnes9xStart) << kSnes9xType;
     QTest::newRow("RetroArch, compressed") << "Thalorim.state" << saveState(kRzipStart) << kRetroArchType;
     QTest::newRow("RetroArch, compressed, slot 3") << "Thalorim.state3" << saveState(kRzipStart) << kRetroArchType;

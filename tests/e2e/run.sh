@@ -391,21 +391,11 @@ driver_said() {
   grep -m 1 '^retroarch_driver:' "$case_dir/retroarch.log" || tail -n 3 "$case_dir/retroarch.log"
 }
 
-# RetroArch makes a state of the test ROM (RZIP-compressed, as it does by
-# default), the window edits it, and RetroArch itself loads the result. The
-# test ROM's pattern puts quantities and magic points above their bounds, so
-# those are set too; WRAM then differs from the state as made in the typed
-# fields' bytes alone.
-retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
-  local driver=tests/emulators/retroarch_driver.sh
-  local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now box at
-  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
-  bash "$driver" "$@" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
-    fail "RetroArch made no state: $(driver_said)"
-  bash "$driver" "$@" wram "$rom" "$state" "$before" >>"$case_dir/retroarch.log" 2>&1 ||
-    fail "RetroArch did not load its own state: $(driver_said)"
-  start_editor
-  load_by_typing "$state"
+# The test ROM's pattern puts quantities and magic points above their
+# bounds, so those are typed with money and player 1's hit points; then Save,
+# and File > Exit.
+type_money_and_what_is_out_of_bounds() {
+  local box
   type_into money 7654321
   click tab_player1
   type_into p1_hit_points 4660
@@ -417,27 +407,52 @@ retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
   click save
   expect_box Thalorim "$saved" Return
   exit_by_menu
+}
+
+# AFTER differs from BEFORE in the bytes of the fields typed above alone,
+# with WRAM from byte BASE on (0 by default), and they hold the typed values.
+expect_typed_values() {  # expect_typed_values BEFORE AFTER [BASE]
+  local before=$1 after=$2 base=${3:-0} want='' sep='' now at
+  # WRAM offsets: money 3716, quantities 3743 to 3749, player 1's hit points
+  # 4116, magic points 4120 and 4248.
+  for at in 3716 3717 3718 3719 3743 3745 3747 3749 4116 4117 4120 4121 4122 4248 4249 4250; do
+    want+="$sep$((base + at))" sep=' '
+  done
+  now=$(cmp -l "$before" "$after" 2>&1 | awk '{ printf "%s%s", sep, ($1 ~ /^[0-9]+$/ ? $1 - 1 : $0); sep = " " }')
+  [ "$now" = "$want" ] || fail "changed at \"$now\", expected the typed fields' bytes only: \"$want\""
+  now=$(od -A n -t x1 -j $((base + 3716)) -N 4 "$after" | tr -d ' \n')
+  [ "$now" = b1cb7400 ] || fail "money in WRAM is $now, expected b1cb7400 (7654321)"
+  now=$(od -A n -t x1 -j $((base + 4116)) -N 2 "$after" | tr -d ' \n')
+  [ "$now" = 3412 ] || fail "player 1's hit points in WRAM are $now, expected 3412 (4660)"
+  for at in 3743 3745 3747 3749; do
+    now=$(od -A n -t x1 -j $((base + at)) -N 1 "$after" | tr -d ' \n')
+    [ "$now" = 09 ] || fail "quantity at WRAM $at is $now, expected 09"
+  done
+  for at in 4120 4121 4122 4248 4249 4250; do
+    now=$(od -A n -t x1 -j $((base + at)) -N 1 "$after" | tr -d ' \n')
+    [ "$now" = 07 ] || fail "magic points at WRAM $at are $now, expected 07"
+  done
+}
+
+# RetroArch makes a state of the test ROM (RZIP-compressed, as it does by
+# default), the window edits it, and RetroArch itself loads the result: its
+# WRAM then differs from the state as made in the typed fields' bytes alone.
+retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
+  local driver=tests/emulators/retroarch_driver.sh
+  local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now
+  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
+  bash "$driver" "$@" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch made no state: $(driver_said)"
+  bash "$driver" "$@" wram "$rom" "$state" "$before" >>"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch did not load its own state: $(driver_said)"
+  start_editor
+  load_by_typing "$state"
+  type_money_and_what_is_out_of_bounds
   now=$(od -A n -t x1 -N 8 "$state" | tr -d ' \n')
   [ "$now" = 23525a4950760123 ] || fail "the saved state starts $now, no longer RZIP's #RZIPv\\x01#"
   bash "$driver" "$@" wram "$rom" "$state" "$after" >>"$case_dir/retroarch.log" 2>&1 ||
     fail "RetroArch did not load the edited state: $(driver_said)"
-  # WRAM offsets: money 3716, quantities 3743 to 3749, player 1's hit points
-  # 4116, magic points 4120 and 4248.
-  now=$(cmp -l "$before" "$after" | awk '{ printf "%s%d", sep, $1 - 1; sep = " " }')
-  [ "$now" = "3716 3717 3718 3719 3743 3745 3747 3749 4116 4117 4120 4121 4122 4248 4249 4250" ] ||
-    fail "WRAM changed at \"$now\", expected the typed fields' bytes only"
-  now=$(od -A n -t x1 -j 3716 -N 4 "$after" | tr -d ' \n')
-  [ "$now" = b1cb7400 ] || fail "money in WRAM is $now, expected b1cb7400 (7654321)"
-  now=$(od -A n -t x1 -j 4116 -N 2 "$after" | tr -d ' \n')
-  [ "$now" = 3412 ] || fail "player 1's hit points in WRAM are $now, expected 3412 (4660)"
-  for at in 3743 3745 3747 3749; do
-    now=$(od -A n -t x1 -j "$at" -N 1 "$after" | tr -d ' \n')
-    [ "$now" = 09 ] || fail "quantity at WRAM $at is $now, expected 09"
-  done
-  for at in 4120 4121 4122 4248 4249 4250; do
-    now=$(od -A n -t x1 -j "$at" -N 1 "$after" | tr -d ' \n')
-    [ "$now" = 07 ] || fail "magic points at WRAM $at are $now, expected 07"
-  done
+  expect_typed_values "$before" "$after"
 }
 
 # Debian's RetroArch with its bsnes-mercury core.
@@ -453,6 +468,46 @@ case_snes9x_state_loads_in_retroarch() {
     skip "no emulator sources at $emulator_sources: put the pinned snes9x-<commit>.tar.gz and its SHA256SUMS there, and the test command builds $core"
   [ -f "$core" ] || fail "no Snes9x core at $core; the test libretro_cores_build builds it and says why not"
   retroarch_round_trip --core-path "$core"
+}
+
+# Standalone Snes9x 1.63's Linux program, built by the test command, saves a
+# state of the test ROM with Shift+F1; the editor gets it on its command line.
+# Unpacked, the saved state differs from the one given in the typed fields'
+# bytes alone, behind the same gzip header, and the program loads it with
+# -loadsnapshot and saves it again with those values in WRAM.
+case_snes9x_standalone_state_from_the_command_line() {
+  local driver=tests/emulators/snes9x_standalone/snes9x_driver.sh program state="$case_dir/Thalorim.000"
+  local given="$case_dir/given.000" before="$case_dir/before.unpacked" after="$case_dir/after.unpacked"
+  local resaved="$case_dir/resaved.000" again="$case_dir/again.unpacked" now
+  # Where the test snes9x_standalone_build builds it, as the build's cache names it.
+  program=$(sed -n 's/^SNES9X_STANDALONE:INTERNAL=//p' "$(dirname "$(dirname "$editor")")/CMakeCache.txt" 2>/dev/null)
+  [ -d "$emulator_sources" ] ||
+    skip "no emulator sources at $emulator_sources: put the pinned snes9x-1.63-<commit>.tar.gz and its SHA256SUMS there, and the test command builds standalone Snes9x"
+  if [ -z "$program" ] || [ ! -x "$program" ]; then
+    fail "no standalone Snes9x at \"$program\"; the test snes9x_standalone_build builds it and says why not"
+  fi
+  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
+  bash "$driver" --snes9x "$program" make "$rom" "$state" >"$case_dir/snes9x.log" 2>&1 ||
+    fail "Snes9x made no state: $(grep -m 1 '^snes9x_driver:' "$case_dir/snes9x.log")"
+  cp "$state" "$given"
+  start_editor "$state"
+  main_answers
+  type_money_and_what_is_out_of_bounds
+
+  now=$(od -A n -t x1 -N 10 "$state" | tr -d ' \n')
+  [ "$now" = 1f8b0800000000000003 ] || fail "the saved state starts $now, not with the gzip header Snes9x wrote"
+  gzip -dc <"$given" >"$before" || fail "the state given cannot be unpacked"
+  gzip -dc <"$state" >"$after" || fail "the saved state cannot be unpacked: it is damaged"
+  # Snes9x's RAM block, WRAM from byte 68,503 of the unpacked state on.
+  now=$(dd if="$before" bs=1 skip=68492 count=11 status=none)
+  [ "$now" = RAM:131072: ] || fail "no RAM block before byte 68,503 of the state given: \"$now\""
+  expect_typed_values "$before" "$after" 68503
+
+  bash "$driver" --snes9x "$program" reload "$rom" "$state" "$resaved" >>"$case_dir/snes9x.log" 2>&1 ||
+    fail "Snes9x did not load the edited state: $(grep -m 1 '^snes9x_driver:' "$case_dir/snes9x.log")"
+  gzip -dc <"$resaved" >"$again" || fail "the state Snes9x saved after the load cannot be unpacked"
+  cmp -s -i 68492:68492 -n $((11 + 131072)) "$after" "$again" ||
+    fail "WRAM in the state Snes9x saved after loading the edited one is not the edited WRAM"
 }
 
 # Mesen2's own state of a test ROM that writes byte i = (i * 7 + 3) & 255
@@ -514,6 +569,7 @@ all_cases=(
   about_and_back
   retroarch_state_loads_in_retroarch
   snes9x_state_loads_in_retroarch
+  snes9x_standalone_state_from_the_command_line
   mesen2_state_from_the_command_line
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"

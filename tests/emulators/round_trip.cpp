@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using fields::kFields;
 
 namespace round_trip {
@@ -28,6 +30,20 @@ quint32 patternValue(const fields::Field &field)
     for (int k = 0; k < field.width; ++k)
         value |= quint32(test_rom::patternByte(at + k)) << (8 * k);
     return value;
+}
+
+QByteArray patternBytes()
+{
+    QByteArray bytes(test_rom::kPatternLength, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(test_rom::patternByte(i));
+    return bytes;
+}
+
+bool inField(qsizetype at)
+{
+    return std::any_of(kFields.begin(), kFields.end(),
+                       [at](const fields::Field &f) { return at >= f.offset && at < f.offset + f.width; });
 }
 
 fields::FieldValues flippedValues(const fields::FieldValues &values)

@@ -14,6 +14,10 @@ namespace round_trip {
 QByteArray readAll(const QString &path);
 // The value the test ROM writes into `field`.
 quint32 patternValue(const fields::Field &field);
+// The bytes the test ROM writes from the first field on.
+QByteArray patternBytes();
+// Whether a field holds WRAM byte `at`; the run the fields span has gaps.
+bool inField(qsizetype at);
 // Every bit flipped: differs from the pattern in every byte.
 fields::FieldValues flippedValues(const fields::FieldValues &values);
 // Why `read` is not the pattern the ROM wrote, naming the emulator; empty where it is.

@@ -21,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
-
 using fields::FieldValues;
 using fields::kFields;
 
@@ -36,21 +34,6 @@ namespace {
 const QByteArray kHeader("ZSNES Save State File V143\x1a\x8f", 28);
 constexpr qsizetype kWramAt = 3091;
 constexpr qsizetype kStateSize = 274267;
-
-QByteArray patternBytes()
-{
-    QByteArray bytes(test_rom::kPatternLength, '\0');
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(test_rom::patternByte(i));
-    return bytes;
-}
-
-// Whether a field holds WRAM byte `at`; the run the fields span has gaps.
-bool inField(qsizetype at)
-{
-    return std::any_of(kFields.begin(), kFields.end(),
-                       [at](const fields::Field &f) { return at >= f.offset && at < f.offset + f.width; });
-}
 
 QString byteAt(qsizetype at, const QByteArray &bytes)
 {

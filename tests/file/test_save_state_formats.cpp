@@ -131,7 +131,9 @@ void TestSaveStateFormats::loadsAndSaves()
     if (before.gzip) {
         const QString differ = fixture::firstDifference(fixture::unpackGzip(after), expected.content);
         QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("unpacked: %1").arg(differ)));
-        QVERIFY2(after.left(23) == before.file.left(23), "the gzip header changed");
+        // Ten bytes, and the file's name after them where its flag says so.
+        const qsizetype header = before.file[3] & 8 ? before.file.indexOf('\0', 10) + 1 : 10;
+        QVERIFY2(after.left(header) == before.file.left(header), "the gzip header changed");
     } else if (before.rzip) {
         QVERIFY2(fixture::unpackRzip(after) == expected.content, "the unpacked content is not the old one with the new fields");
         QVERIFY2(after.left(20) == before.file.left(20), "the RZIP header changed");
@@ -274,6 +276,27 @@ void TestSaveStateFormats::refusesBadInput_data()
     QTest::newRow("gzip bomb") << fixture::gzip(QByteArray(17 * 1024 * 1024, '\0'))
         << gzipBut + "it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state";
     QTest::newRow("gzip of something else") << fixture::gzip(bsnes) << gzipBut + "it holds no Snes9x save state";
+    // A movie's input takes a standalone Snes9x state past 16 MiB only as far
+    // as its blocks say: "MOV" gives the length of "MID", which comes last.
+    const QByteArray movie = snes9x + fixture::snes9xStandaloneBlocks(1 << 20);
+    const int midAt = int(movie.lastIndexOf("MID:--"));
+    const qint64 movieLength = movie.size() - midAt - 11;
+    const auto saying = [&](qint64 mov, qint64 mid) {
+        QByteArray said = movie;
+        for (int i = 0; i < 4; ++i) {
+            said[midAt - 4 + i] = char(mov >> (24 - 8 * i));
+            said[midAt + 6 + i] = char(mid >> (24 - 8 * i));
+        }
+        return fixture::gzip(said);
+    };
+    QTest::newRow("gzip Snes9x state whose movie takes it past 256 MiB") << saying(300000000, 300000000)
+        << snes9xBut + QStringLiteral("with the movie it holds it unpacks to %1 bytes, more than the 256 MiB this editor takes")
+                           .arg(grouped(midAt + 11 + 300000000));
+    QTest::newRow("gzip Snes9x state with more movie than its blocks say") << saying(movieLength - 16, movieLength - 16)
+        << gzipBut + QStringLiteral("it unpacks to more than the %1 bytes the save state in it says it holds; it is damaged")
+                         .arg(grouped(movie.size() - 16));
+    QTest::newRow("gzip Snes9x state whose movie's blocks disagree on its length") << saying(movieLength - 16, movieLength)
+        << gzipBut + "it unpacks to more than the 16 MiB any save state needs; it is damaged or no save state";
 }
 
 void TestSaveStateFormats::refusesBadInput()

@@ -37,6 +37,14 @@ QByteArray snes9xBlock(const char *name, const QByteArray &data)
     return QByteArray(name) + QStringLiteral(":%1:").arg(data.size(), 6, 10, QLatin1Char('0')).toLatin1() + data;
 }
 
+QByteArray be32Bytes(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (24 - 8 * i));
+    return bytes;
+}
+
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "format fixture: %s\n", what);
@@ -95,9 +103,9 @@ QByteArray validWram(quint32 seed)
     return wram;
 }
 
-// The blocks Snes9x 1.62 writes before and after "RAM", with their real
-// lengths where they are fixed; the name block takes up the rest so that RAM
-// starts at `ramAt`.
+// The blocks Snes9x writes before and after "RAM" (their lengths those of no
+// one version: where RAM lies is what counts); the name block takes up the
+// rest so that RAM starts at `ramAt`.
 QByteArray snes9xSnapshot(const QByteArray &wram, qint64 ramAt, const QByteArray &version)
 {
     QByteArray before;
@@ -161,11 +169,10 @@ QByteArray rzip(const QByteArray &content, quint32 chunkSize)
     return file;
 }
 
-// As Snes9x's gzwrite writes it, with the file's name in the header.
-QByteArray gzip(const QByteArray &content)
+QByteArray gzip(const QByteArray &content, const QByteArray &header, int level)
 {
     z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         fail("deflateInit2 failed");
     QByteArray packed(int(deflateBound(&z, uLong(content.size()))), '\0');
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.constData()));
@@ -177,13 +184,37 @@ QByteArray gzip(const QByteArray &content)
     packed.resize(int(z.total_out));
     deflateEnd(&z);
     const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size())));
-    return QByteArray("\x1f\x8b\x08\x08\x10\x32\x54\x76\x00\x03", 10) + QByteArray("Thalorim.000", 13) + packed
-           + le32Bytes(crc) + le32Bytes(quint32(content.size()));
+    return header + packed + le32Bytes(crc) + le32Bytes(quint32(content.size()));
+}
+
+// Snes9x 1.63's sizes: the screenshot 512 x 478 pixels of three bytes after
+// its width, height (big-endian) and interlace flag, zero past the picture;
+// the movie's identifier, frame and sample numbers before its input.
+QByteArray snes9xStandaloneBlocks(qint64 frames)
+{
+    QByteArray shot = QByteArray("\x01\x00\x00\xe0\x00", 5);
+    // Runs that repeat, as a picture's do: zlib's levels pack them differently.
+    for (const char c : randomBytes(4096, 33))
+        shot += QByteArray::number(quint8(c) % 50 * 7919) + ' ';
+    shot += QByteArray(734213 - int(shot.size()), '\0');
+    QByteArray blocks = snes9xBlock("SHO", shot);
+    if (frames == 0)
+        return blocks;
+    QByteArray input = le32Bytes(0x5eed) + le32Bytes(quint32(frames)) + le32Bytes(quint32(frames)) + le32Bytes(quint32(frames))
+                       + le32Bytes(quint32(frames));
+    input += QByteArray(int(16 * (frames + 1)), '\0');
+    for (qint64 frame = 0; frame <= frames; frame += 97)
+        input[int(20 + 16 * frame)] = char(frame);
+    const quint32 length = quint32(input.size());
+    blocks += snes9xBlock("MOV", be32Bytes(length));
+    // Past six digits Snes9x writes the length as four big-endian bytes in place of the digits.
+    return blocks + (length <= 999999 ? snes9xBlock("MID", input) : "MID:--" + be32Bytes(length) + ':' + input);
 }
 
 QByteArray unpackGzip(const QByteArray &file)
 {
-    return inflated(file.constData(), file.size(), 31, fields::kWramSize * 16);
+    // As long as its trailer says, which a check then compares.
+    return file.size() < 18 ? QByteArray() : inflated(file.constData(), file.size(), 31, getLE(file, int(file.size()) - 4, 4));
 }
 
 QList<QByteArray> rzipChunks(const QByteArray &file)
@@ -344,6 +375,10 @@ QStringList stateKinds()
             QStringLiteral("zsnes, random bytes starting with %"),
             QStringLiteral("snes9x"),
             QStringLiteral("snes9x gzip"),
+            QStringLiteral("snes9x gzip, named and dated, as the gzip tool writes it"),
+            QStringLiteral("snes9x gzip, packed at zlib's best"),
+            QStringLiteral("snes9x gzip, recording a movie"),
+            QStringLiteral("snes9x gzip, recording a movie past 16 MiB"),
             QStringLiteral("snes9x v10 (2010)"),
             QStringLiteral("snes9x v14"),
             QStringLiteral("snes9x v15, RAM block as before"),
@@ -448,7 +483,17 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
     }
     image.gzip = has("gzip");
     image.rzip = has("rzip");
-    image.file = image.gzip ? gzip(image.content) : image.rzip ? rzip(image.content) : image.content;
+    if (image.gzip) {
+        // Standalone Snes9x: its screenshot, and a movie's input (16 MiB of it past 16 MiB in all).
+        image.content += snes9xStandaloneBlocks(has("past 16 MiB") ? 1 << 20 : has("movie") ? 181 : 0);
+        // The gzip tool keeps the file's name and time; at -9 it marks its best compression with XFL 2.
+        const QByteArray header = has("gzip tool") ? QByteArray("\x1f\x8b\x08\x08\x10\x32\x54\x76\x00\x03", 10) + QByteArray("Thalorim.000", 13)
+                                  : has("best") ? QByteArray(kSnes9xGzipHeader).replace(8, 1, "\x02")
+                                                : kSnes9xGzipHeader;
+        image.file = gzip(image.content, header, has("best") ? 9 : 6);
+    } else {
+        image.file = image.rzip ? rzip(image.content) : image.content;
+    }
     return image;
 }
 

@@ -39,7 +39,13 @@ QByteArray zsnesState(const QByteArray &wram, bool header);
 QByteArray rastate(const QByteArray &core, bool replay = false);
 QByteArray rastateBlock(const QByteArray &name, const QByteArray &data);
 QByteArray rzip(const QByteArray &content, quint32 chunkSize = 131072);
-QByteArray gzip(const QByteArray &content);
+// A gzip header as standalone Snes9x's gzopen writes it: no name, no time, XFL
+// 0 (zlib's default level), OS 3 (Unix).
+inline const QByteArray kSnes9xGzipHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+QByteArray gzip(const QByteArray &content, const QByteArray &header = kSnes9xGzipHeader, int level = 6);
+// What standalone Snes9x writes after "TIM": the screenshot block, and while
+// a movie records or plays its length and input, `frames` of 16 bytes.
+QByteArray snes9xStandaloneBlocks(qint64 frames);
 QByteArray le32Bytes(quint32 value);
 
 // Mesen2's states of the SNES, as Mesen2 2.1.1 writes them: a field (`key\0`,

@@ -79,27 +79,12 @@ if ! "$zsnes_dir/probe32" 2>/dev/null; then
   runner=(qemu-i386)
 fi
 
+# shellcheck source=tests/emulators/window_driver.sh
+. "$(dirname "$0")/../window_driver.sh"
+emulator=ZSNES
 work=$(mktemp -d "${TMPDIR:-/tmp}/zsnes_driver.XXXXXX")
-xvfb_pid=
-zsnes_pid=
-cleanup() {
-  local status=$?
-  local pid
-  for pid in "$zsnes_pid" "$xvfb_pid"; do
-    if [[ -z "$pid" ]] || ! kill -0 "$pid" 2>/dev/null; then continue; fi
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  if ((status != 0)) && [[ -s "$work/zsnes.log" ]]; then
-    echo "zsnes_driver: the end of ZSNES's output:" >&2
-    grep -v 'XGetInputFocus returned' "$work/zsnes.log" | tail -n 20 >&2 || true
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+log=$work/zsnes.log
+trap end_window_driver EXIT
 trap 'exit 1' INT TERM HUP PIPE
 
 home=$(getent passwd "$(id -u)" | cut -d: -f6)
@@ -113,52 +98,21 @@ cp -- "$rom" "$work/rom/rom.sfc"
 slot0=$states/rom.zst
 slot1=$states/rom.zs1
 
-# Runs a test command until it succeeds, for at most $timeout seconds.
-wait_for() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + timeout))
-  until "$@"; do
-    [[ -z "$zsnes_pid" ]] || kill -0 "$zsnes_pid" 2>/dev/null || fail "ZSNES ended while waiting for $what"
-    ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for $what"
-    sleep 0.2
-  done
-}
-
-# -displayfd: Xvfb picks a free display and says which once it takes clients.
-# -noreset: without it the server resets when its last client leaves, and SDL,
-# which opens the display twice while starting, may find it gone and crash.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() {
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-  grep -q '^[0-9]\+$' "$work/display"
-}
-wait_for "Xvfb to start" display_ready
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_x_server
 
 # No sound: -ds ends the sound output but ZSNES still opens SDL's audio, and
 # its audio callback may run before its buffer exists and crash it. SDL's disk
 # driver cannot open a file in a missing folder, so no audio device is opened.
 (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/none/audio" \
-  exec "${runner[@]}" "$zsnes_dir/zsnes" -m -ds -v 0 "$work/rom/rom.sfc") >"$work/zsnes.log" 2>&1 </dev/null &
-zsnes_pid=$!
+  exec "${runner[@]}" "$zsnes_dir/zsnes" -m -ds -v 0 "$work/rom/rom.sfc") >"$log" 2>&1 </dev/null &
+emulator_pid=$!
+wait_for_window '^ZSNES'
 
-window=
-find_window() {
-  window=$(xdotool search --name '^ZSNES' 2>/dev/null | head -n 1)
-  [[ -n "$window" ]]
-}
-wait_for "the ZSNES window" find_window
-
-# No window manager: keys go to the window itself. ZSNES looks at the keys
-# once a frame, so each is held for a while.
-# xdotool warns on every key that the focus is the root window.
+# ZSNES looks at the keys once a frame, so each is held for a while.
 press() {
-  xdotool keydown --window "$window" "$1" 2>"$work/xdotool.log" || fail "xdotool: $(cat "$work/xdotool.log")"
+  send_key keydown "$1"
   sleep 0.3
-  xdotool keyup --window "$window" "$1" 2>"$work/xdotool.log" || fail "xdotool: $(cat "$work/xdotool.log")"
+  send_key keyup "$1"
   sleep 0.3
 }
 
