@@ -21,6 +21,9 @@
 
 namespace {
 
+// Wine on a busy machine has taken more than 5 s, Qt's own wait, to move the focus.
+constexpr int kFocusWait = 30000;
+
 const QStringList kWeaponNames{
     "Steel Sword", "Knight Sword", "Excalibur",   "Axe",          "Battle Axe",
     "Giants Axe",  "Cat Claw",     "Charm Claw",  "Dragon Claw",  "Bomb",
@@ -319,7 +322,7 @@ void TestWindows::backHasTheFocus()
     frmAbout *about = window_->aboutWindow();
     QVERIFY(QTest::qWaitForWindowActive(about));
     QPushButton *back = backButton();
-    QTRY_COMPARE(QApplication::focusWidget(), back);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, kFocusWait);
     QVERIFY(!back->isDefault());
     QVERIFY(!back->autoDefault());
 
@@ -340,7 +343,7 @@ void TestWindows::backHasTheFocus()
     // Shown again, it still has the focus on "Back".
     chooseAbout();
     QVERIFY(QTest::qWaitForWindowActive(about));
-    QTRY_COMPARE(QApplication::focusWidget(), back);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, kFocusWait);
 }
 
 QTEST_MAIN(TestWindows)
