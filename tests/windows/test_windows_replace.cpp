@@ -362,6 +362,11 @@ void TestWindowsReplace::everyOutcomeKeepsTheFile_data()
                                 << nothing;
     QTest::newRow("open without delete sharing elsewhere") << QStringLiteral("CreateFileW file DELETE %1").arg(kSharing)
                                                            << "old" << inUse << nothing;
+    QTest::newRow("leave to replace it, the share gone")
+        << QStringLiteral("CreateFileW file DELETE %1").arg(ERROR_NETNAME_DELETED) << "old"
+        << QStringLiteral("Could not save %F: the network place it is on cannot be reached (%1); check the connection, "
+                          "or wake the computer or drive that shares it, and try again.").arg(words(ERROR_NETNAME_DELETED))
+        << nothing;
     QTest::newRow("a folder that keeps its files")
         << QStringLiteral("CreateFileW file DELETE %1").arg(kDenied) << "old"
         << QStringLiteral("Could not save %F: you may not remove or rename files in the folder it is in, and a compressed "
