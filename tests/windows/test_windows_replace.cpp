@@ -295,6 +295,7 @@ class TestWindowsReplace final : public QObject {
 private slots:
     void everyOutcomeKeepsTheFile_data();
     void everyOutcomeKeepsTheFile();
+    void nextSavePutsTheFileBack();
     void replacesTheFileByItsOwnName();
     void newFileMarkedChangedAndHere();
 };
@@ -504,6 +505,25 @@ void TestWindowsReplace::everyOutcomeKeepsTheFile()
     }
     QCOMPARE(writeFields(path, newValues()), QString());
     QCOMPARE(readFields(path).values, newValues());
+    QCOMPARE(namesIn(dir.path()), QStringList{QStringLiteral("slot.state")});
+}
+
+// Stopped between the two renames, the file waits beside its name: the next
+// save, as well as the next load, puts it back, says so, and saves into it.
+void TestWindowsReplace::nextSavePutsTheFileBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = fixture::writeFile(dir.path(), kOldPrefix + QStringLiteral("slot.state"),
+                                            fixture::buildState(kKind, fixture::validWram(7)).file);
+    const QString file = dir.filePath(QStringLiteral("slot.state"));
+    SaveTarget target(file);
+    QCOMPARE(target.refusal(), QString());
+    QCOMPARE(target.notice(), QStringLiteral("%1 was put back from %2 beside it, where a save that was stopped half way "
+                                             "had left it: it holds the file as it was before that save.")
+                                  .arg(fixture::quoted(file), fixture::quoted(path)));
+    QCOMPARE(target.write(newValues()), QString());
+    QCOMPARE(readFields(file).values, newValues());
     QCOMPARE(namesIn(dir.path()), QStringList{QStringLiteral("slot.state")});
 }
 
