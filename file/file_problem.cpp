@@ -192,6 +192,8 @@ QString why(const FileProblem &p, Purpose purpose)
     case Kind::Open:
         return openRefused(p, purpose);
     case Kind::CannotRead:
+        if (platform::causeOf(p.error) == platform::Cause::Unreachable)
+            return unreachable(p.error);
         return formats::cannotRead(p.error);
     case Kind::TooShort:
         return tooShort(p.size);

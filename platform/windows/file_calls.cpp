@@ -5,9 +5,9 @@ namespace platform {
 const FileCalls &systemFileCalls()
 {
     static const FileCalls real{&::CreateFileW,  &::LockFileEx,  &::WriteFile,
-                                &::FlushFileBuffers, &::CloseHandle, &::SetFileAttributesW,
-                                &::ReplaceFileW, &::MoveFileExW, &::SetFileInformationByHandle,
-                                &::GetSecurityInfo, &::GetDriveTypeW, &::Sleep};
+                                &::FlushFileBuffers, &::CloseHandle, &::GetFileInformationByHandle,
+                                &::SetFileAttributesW, &::ReplaceFileW, &::MoveFileExW,
+                                &::SetFileInformationByHandle, &::GetSecurityInfo, &::GetDriveTypeW, &::Sleep};
     return real;
 }
 

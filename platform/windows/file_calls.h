@@ -1,6 +1,6 @@
 #pragma once
-// The Windows calls that open, lock, write, replace, rename and remove a
-// user's file, gathered in one table: the program uses the real ones, and a
+// The Windows calls that open, lock, write, look at, replace, rename and
+// remove a user's file, gathered in one table: the program uses the real ones, and a
 // test may put its own in their place to make any of them fail, as Windows
 // documents they can, or to end the program between any two of them.
 
@@ -16,6 +16,7 @@ struct FileCalls {
     decltype(&::WriteFile) writeFile;
     decltype(&::FlushFileBuffers) flushFile;
     decltype(&::CloseHandle) closeHandle;
+    decltype(&::GetFileInformationByHandle) fileInformation;
     decltype(&::SetFileAttributesW) setAttributes;
     decltype(&::ReplaceFileW) replaceFile;
     decltype(&::MoveFileExW) moveFile;

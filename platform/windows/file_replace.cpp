@@ -289,7 +289,7 @@ ReplacePlan planReplace(const NativeFile &file, const QString &path)
 ReplaceFailure replaceFile(const NativeFile &file, const ReplacePlan &plan, const QByteArray &bytes)
 {
     BY_HANDLE_FILE_INFORMATION old{};
-    if (!::GetFileInformationByHandle(handleOf(file), &old))
+    if (!fileCalls().fileInformation(handleOf(file), &old))
         return failed(ReplaceFailure::FileAttributes);
     Replacement r;
     r.target = widePath(plan.target);

@@ -204,9 +204,9 @@ QList<ForeignFile> foreignFiles()
     files.append({"short text", "readme.zs1", notes.toUtf8(), text});
     files.append({"UTF-8 text in other scripts", "notes.state", textOf(other, 9000), text});
     files.append({"UTF-8 text with a byte-order mark", "notes.zst", "\xef\xbb\xbf" + textOf(other, 9000), text});
-    // The first 8 KiB, all the check reads, end after the first byte of "С".
-    files.append({"UTF-8 text whose first 8 KiB end inside a character", "notes.zs5",
-                  textOf(notes, 8191).left(8191) + textOf(other, 2000), text});
+    // The first 64 KiB, all libmagic is given, end after the first byte of "С".
+    files.append({"UTF-8 text whose first 64 KiB end inside a character", "notes.zs5",
+                  textOf(notes, 65535).left(65535) + textOf(other, 2000), text});
     files.append({"UTF-16 text, little-endian", "notes.000", QByteArray("\xff\xfe") + utf16(other.repeated(100), true), text});
     files.append({"UTF-16 text, big-endian", "notes.001", QByteArray("\xfe\xff") + utf16(notes.repeated(100), false), text});
     const QString accents = QStringLiteral("Caf\u00e9 cr\u00e8me: sauvegarde avant le ch\u00e2teau, \u00e9tape 3.\n");

@@ -4,17 +4,19 @@
 //   hold_file nodelete PATH   opened sharing reading and writing, but not deleting
 //   hold_file scan FOLDER     as a virus scanner: every file that appears in the
 //                             folder, or is made anew there, is opened without
-//                             sharing as soon as it can be, for 300 ms, and
-//                             prints its name
+//                             sharing as soon as it can be, for 300 ms (several
+//                             at once), and prints its name
 // Prints "holding" once it does, and lets go when its standard input ends.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -31,7 +33,15 @@ DWORD WINAPI readInput(void *)
     return 0;
 }
 
-using Identity = std::tuple<DWORD, DWORD, DWORD>;
+// A file as the scanner remembers it: its volume and index, which a file
+// made after another was removed may be given again, and when it was last written.
+using Identity = std::tuple<DWORD, DWORD, DWORD, DWORD, DWORD>;
+
+Identity identityOf(const BY_HANDLE_FILE_INFORMATION &information)
+{
+    return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow,
+            information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime};
+}
 
 bool identify(const std::wstring &path, Identity &identity)
 {
@@ -42,8 +52,27 @@ bool identify(const std::wstring &path, Identity &identity)
     const bool known = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &information);
     if (file != INVALID_HANDLE_VALUE)
         ::CloseHandle(file);
-    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    identity = identityOf(information);
     return known;
+}
+
+struct Hold {
+    HANDLE file;
+    std::wstring name;
+};
+std::vector<HANDLE> holds;
+
+// Lets go of a file after 300 ms, as a scan of it takes, and prints its
+// name; the scanner watches the folder on meanwhile, as a scanner's other
+// threads do.
+DWORD WINAPI holdAWhile(void *argument)
+{
+    const std::unique_ptr<Hold> hold(static_cast<Hold *>(argument));
+    ::Sleep(300);
+    ::CloseHandle(hold->file);
+    std::printf("%ls\n", hold->name.c_str());
+    std::fflush(stdout);
+    return 0;
 }
 
 // Opens each file of the folder it has not held yet without sharing, as soon
@@ -68,14 +97,10 @@ void scanOnce(const std::wstring &folder, std::set<Identity> &held)
         } while (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION && ::GetTickCount() < until);
         if (file == INVALID_HANDLE_VALUE)
             continue;
-        Identity opened;
         BY_HANDLE_FILE_INFORMATION information{};
-        if (::GetFileInformationByHandle(file, &information)) {
-            opened = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
-            if (held.insert(opened).second) {
-                ::Sleep(300);
-                std::printf("%ls\n", found.cFileName);
-            }
+        if (::GetFileInformationByHandle(file, &information) && held.insert(identityOf(information)).second) {
+            holds.push_back(::CreateThread(nullptr, 0, holdAWhile, new Hold{file, found.cFileName}, 0, nullptr));
+            continue;
         }
         ::CloseHandle(file);
     } while (::FindNextFileW(search, &found));
@@ -108,7 +133,8 @@ int wmain(int argc, wchar_t *argv[])
         std::fflush(stdout);
         while (::WaitForSingleObject(inputEnded, 2) == WAIT_TIMEOUT)
             scanOnce(folder, held);
-        std::fflush(stdout);
+        for (const HANDLE hold : holds)
+            ::WaitForSingleObject(hold, INFINITE);
         return 0;
     }
     const bool lock = std::wcscmp(argv[1], L"lock") == 0;

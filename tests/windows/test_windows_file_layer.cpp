@@ -59,15 +59,23 @@ public:
         said_ = QString::fromLocal8Bit(process_.readAll()).trimmed();
     }
     ~Holder() { letGo(); }
+    // What it printed after "holding" so far.
+    QString heldSoFar()
+    {
+        process_.waitForReadyRead(0);
+        held_ += QString::fromLocal8Bit(process_.readAll());
+        return held_;
+    }
     // What it printed after "holding", once it let go.
     QString letGo()
     {
         if (process_.state() == QProcess::NotRunning)
-            return {};
+            return held_;
         process_.closeWriteChannel();
         if (!process_.waitForFinished(30000))
             process_.kill();
-        return QString::fromLocal8Bit(process_.readAll());
+        held_ += QString::fromLocal8Bit(process_.readAll());
+        return held_;
     }
     bool holding() const { return said_ == QLatin1String("holding"); }
     const QString &said() const { return said_; }
@@ -75,6 +83,7 @@ public:
 private:
     QProcess process_;
     QString said_;
+    QString held_;
 };
 
 } // namespace
@@ -160,6 +169,8 @@ void TestWindowsFileLayer::nothingStaysOpenAfterALoad()
 // A virus scanner, the search indexer or a sync client opens each file that
 // is made or replaced in the folder, without sharing, for a moment: every
 // compressed format saves all the same, again and again, and nothing stays beside it.
+// Whether the scanner catches a new copy in the moment before it takes the
+// file's place is timing's under Wine: the rounds go on until it has.
 void TestWindowsFileLayer::savesWhileAScannerWatches()
 {
     const QStringList compressed{QStringLiteral("retroarch rzip, snes9x"), QStringLiteral("snes9x gzip"),
@@ -169,7 +180,8 @@ void TestWindowsFileLayer::savesWhileAScannerWatches()
         files << QFileInfo(fixture::writeFile(dir_->path(), fixture::stateFileName(kind), stateOf(kind))).fileName();
     Holder scanner(QStringLiteral("scan"), dir_->path());
     QVERIFY2(scanner.holding(), qPrintable(QStringLiteral("the scanner says: ") + scanner.said()));
-    for (int round = 0; round < 3; ++round) {
+    const QString copy = QLatin1String(platform::kReplacementPrefix);
+    for (int round = 0; round < 3 || (round < 20 && !scanner.heldSoFar().contains(copy)); ++round) {
         for (const QString &name : files) {
             const QString path = dir_->filePath(name);
             const FieldValues values = fieldsAt(fixture::validWram(20 + round).constData() + kRunStart, kRunStart);
@@ -183,7 +195,7 @@ void TestWindowsFileLayer::savesWhileAScannerWatches()
     const QString held = scanner.letGo();
     // The scanner held what it says; the copies it caught beside the files were waited out.
     qInfo("the scanner held: %s", qPrintable(held.simplified()));
-    QVERIFY2(held.contains(QLatin1String(platform::kReplacementPrefix)), "the scanner never caught a new file");
+    QVERIFY2(held.contains(copy), "in 20 rounds the scanner never caught a new file beside its save");
     files.sort();
     QCOMPARE(namesIn(dir_->path()), files);
 }

@@ -77,6 +77,9 @@ QList<Fault> faultsOf(const QString &text)
 
 QList<Fault> faults;
 DWORD replaceFlags = 0;            // ReplaceFileW's flags at its last call
+QString replaced;                  // the name ReplaceFileW replaced at its last call
+DWORD playedAttributes = 0;        // the file's attributes as its open handle tells them; 0: its own
+std::map<QString, DWORD> given;    // the attributes SetFileAttributesW gave, by the file's role
 std::map<HANDLE, QString> opened;  // the file each handle the save opened is of
 QString fileName;                  // the name of the file saved
 
@@ -163,27 +166,38 @@ BOOL WINAPI closeHandle(HANDLE file)
     return f ? failWith(f->error) : closed;
 }
 
+// Wine marks every file archive and none offline: a row may play other attributes.
+BOOL WINAPI fileInformation(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information)
+{
+    const BOOL known = real().fileInformation(file, information);
+    if (known && playedAttributes && roleOf(file) == QLatin1String("file"))
+        information->dwFileAttributes = playedAttributes;
+    return known;
+}
+
 BOOL WINAPI setAttributes(LPCWSTR name, DWORD attributes)
 {
     if (const Fault *f = fault("SetFileAttributesW", roleOf(name)))
         return failWith(f->error);
+    given[roleOf(name)] = attributes;
     return real().setAttributes(name, attributes);
 }
 
-BOOL WINAPI replaceFile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+BOOL WINAPI replaceFile(LPCWSTR replacedName, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
                         LPVOID reserved)
 {
     replaceFlags = flags;
-    const Fault *f = fault("ReplaceFileW", roleOf(replaced));
+    replaced = QString::fromWCharArray(replacedName);
+    const Fault *f = fault("ReplaceFileW", roleOf(replacedName));
     if (!f)
-        return real().replaceFile(replaced, replacement, backup, flags, exclude, reserved);
+        return real().replaceFile(replacedName, replacement, backup, flags, exclude, reserved);
     // Its documented steps, done as far as the row says, with a kill possible between them.
     if (f->did == QLatin1String("away") || f->did == QLatin1String("both")) {
-        if (!backup || !::MoveFileExW(replaced, backup, 0))
+        if (!backup || !::MoveFileExW(replacedName, backup, 0))
             return failWith(ERROR_UNABLE_TO_REMOVE_REPLACED);
         fault("ReplaceFileW", QStringLiteral("between"));
     }
-    if (f->did == QLatin1String("both") && !::MoveFileExW(replacement, replaced, 0))
+    if (f->did == QLatin1String("both") && !::MoveFileExW(replacement, replacedName, 0))
         return failWith(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
     return failWith(f->error);
 }
@@ -246,9 +260,13 @@ void useFaults(const QString &table, const QString &path)
     faults = faultsOf(table);
     opened.clear();
     waited = 0;
+    replaced.clear();
+    playedAttributes = 0;
+    given.clear();
     fileName = QFileInfo(path).fileName();
-    platform::fileCalls() = {&createFile,  &lockFile, &writeFile,      &flushFile,    &closeHandle, &setAttributes,
-                             &replaceFile, &moveFile, &setInformation, &securityInfo, &driveType,   &sleep};
+    platform::fileCalls() = {&createFile,  &lockFile,    &writeFile, &flushFile,      &closeHandle,
+                             &fileInformation, &setAttributes, &replaceFile, &moveFile, &setInformation,
+                             &securityInfo, &driveType, &sleep};
 }
 
 void useSystem()
@@ -277,6 +295,9 @@ class TestWindowsReplace final : public QObject {
 private slots:
     void everyOutcomeKeepsTheFile_data();
     void everyOutcomeKeepsTheFile();
+    void nextSavePutsTheFileBack();
+    void replacesTheFileByItsOwnName();
+    void newFileMarkedChangedAndHere();
 };
 
 void TestWindowsReplace::everyOutcomeKeepsTheFile_data()
@@ -342,6 +363,11 @@ void TestWindowsReplace::everyOutcomeKeepsTheFile_data()
                                 << nothing;
     QTest::newRow("open without delete sharing elsewhere") << QStringLiteral("CreateFileW file DELETE %1").arg(kSharing)
                                                            << "old" << inUse << nothing;
+    QTest::newRow("leave to replace it, the share gone")
+        << QStringLiteral("CreateFileW file DELETE %1").arg(ERROR_NETNAME_DELETED) << "old"
+        << QStringLiteral("Could not save %F: the network place it is on cannot be reached (%1); check the connection, "
+                          "or wake the computer or drive that shares it, and try again.").arg(words(ERROR_NETNAME_DELETED))
+        << nothing;
     QTest::newRow("a folder that keeps its files")
         << QStringLiteral("CreateFileW file DELETE %1").arg(kDenied) << "old"
         << QStringLiteral("Could not save %F: you may not remove or rename files in the folder it is in, and a compressed "
@@ -480,6 +506,62 @@ void TestWindowsReplace::everyOutcomeKeepsTheFile()
     QCOMPARE(writeFields(path, newValues()), QString());
     QCOMPARE(readFields(path).values, newValues());
     QCOMPARE(namesIn(dir.path()), QStringList{QStringLiteral("slot.state")});
+}
+
+// Stopped between the two renames, the file waits beside its name: the next
+// save, as well as the next load, puts it back, says so, and saves into it.
+void TestWindowsReplace::nextSavePutsTheFileBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = fixture::writeFile(dir.path(), kOldPrefix + QStringLiteral("slot.state"),
+                                            fixture::buildState(kKind, fixture::validWram(7)).file);
+    const QString file = dir.filePath(QStringLiteral("slot.state"));
+    SaveTarget target(file);
+    QCOMPARE(target.refusal(), QString());
+    QCOMPARE(target.notice(), QStringLiteral("%1 was put back from %2 beside it, where a save that was stopped half way "
+                                             "had left it: it holds the file as it was before that save.")
+                                  .arg(fixture::quoted(file), fixture::quoted(path)));
+    QCOMPARE(target.write(newValues()), QString());
+    QCOMPARE(readFields(file).values, newValues());
+    QCOMPARE(namesIn(dir.path()), QStringList{QStringLiteral("slot.state")});
+}
+
+// Typed in another letter case, the file is replaced under the name the
+// system gives the open file, as Windows would otherwise rename it as typed.
+void TestWindowsReplace::replacesTheFileByItsOwnName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = fixture::writeFile(dir.path(), QStringLiteral("slot.state"),
+                                            fixture::buildState(kKind, fixture::validWram(7)).file);
+    const QString typed = dir.filePath(QStringLiteral("SLOT.State"));
+    useFaults(QString(), typed);
+    const QString said = writeFields(typed, newValues());
+    useSystem();
+    QCOMPARE(said, QString());
+    QCOMPARE(replaced.section(QLatin1Char('\\'), -1), QStringLiteral("slot.state"));
+    QCOMPARE(namesIn(dir.path()), QStringList{QStringLiteral("slot.state")});
+    QCOMPARE(readFields(path).values, newValues());
+}
+
+// The new file keeps the old one's attributes, but is marked archive, as a
+// write in place marks it for backup programs, and never offline: all of it is here.
+void TestWindowsReplace::newFileMarkedChangedAndHere()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = fixture::writeFile(dir.path(), QStringLiteral("slot.state"),
+                                            fixture::buildState(kKind, fixture::validWram(7)).file);
+    useFaults(QString(), path);
+    playedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_OFFLINE;
+    const QString said = writeFields(path, newValues());
+    const DWORD copy = given[QStringLiteral("copy")];
+    useSystem();
+    QCOMPARE(said, QString());
+    QCOMPARE(copy, DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    QCOMPARE(::GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str()),
+             DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 }
 
 int main(int argc, char *argv[])
