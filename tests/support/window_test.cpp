@@ -1,6 +1,7 @@
 #include "tests/support/window_test.h"
 
 #include "tests/support/save_state_fixture.h"
+#include "tests/support/window_waits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -42,7 +43,7 @@ void WindowTest::showActive()
 {
     window_->show();
     window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window_.get(), kWindowWait));
 }
 
 QString WindowTest::writeImage(const QString &name, const QByteArray &bytes) const

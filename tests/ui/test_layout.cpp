@@ -2,6 +2,7 @@
 // text, tool tip and place, the fonts, the row of tabs, the menus, and what
 // each page shows.
 
+#include "tests/support/window_waits.h"
 #include "ui/about_window.h"
 #include "ui/dialog_seam.h"
 #include "ui/main_window.h"
@@ -131,7 +132,7 @@ void TestLayout::initTestCase()
 {
     window_ = std::make_unique<frmThalorim>(std::make_unique<SilentDialogs>());
     window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kWindowWait));
     tabs_ = window_->findChild<TabControl *>(QStringLiteral("SSTab1"));
     QVERIFY(tabs_);
     QVERIFY(window_->aboutWindow());
@@ -572,7 +573,7 @@ void TestLayout::focusRunsDownEachColumn()
 
     showPage(page);
     window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window_.get(), kWindowWait));
     tabs_->tabBar()->setFocus();
     QCOMPARE(QApplication::focusWidget(), tabs_->tabBar());
 
@@ -775,7 +776,7 @@ void TestLayout::menus()
 
     // The load and save shortcuts reach their commands.
     window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window_.get(), kWindowWait));
     for (const char *name : {"mnuFileLoad", "mnuSave"}) {
         auto *action = window_->findChild<QAction *>(QLatin1String(name));
         QSignalSpy triggered(action, &QAction::triggered);

@@ -2,6 +2,7 @@
 // the end of the program.
 
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/window_waits.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/tab_control.h"
@@ -20,9 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Wine on a busy machine has taken more than 5 s, Qt's own wait, to move the focus.
-constexpr int kFocusWait = 30000;
 
 const QStringList kWeaponNames{
     "Steel Sword", "Knight Sword", "Excalibur",   "Axe",          "Battle Axe",
@@ -113,7 +111,7 @@ void TestWindows::init()
     dialogs_ = dialogs.get();
     window_ = std::make_unique<frmThalorim>(std::move(dialogs));
     window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kWindowWait));
 }
 
 void TestWindows::cleanup()
@@ -320,9 +318,9 @@ void TestWindows::backHasTheFocus()
 {
     chooseAbout();
     frmAbout *about = window_->aboutWindow();
-    QVERIFY(QTest::qWaitForWindowActive(about));
+    QVERIFY(QTest::qWaitForWindowActive(about, kWindowWait));
     QPushButton *back = backButton();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, kFocusWait);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, kWindowWait);
     QVERIFY(!back->isDefault());
     QVERIFY(!back->autoDefault());
 
@@ -342,8 +340,8 @@ void TestWindows::backHasTheFocus()
 
     // Shown again, it still has the focus on "Back".
     chooseAbout();
-    QVERIFY(QTest::qWaitForWindowActive(about));
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, kFocusWait);
+    QVERIFY(QTest::qWaitForWindowActive(about, kWindowWait));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, kWindowWait);
 }
 
 QTEST_MAIN(TestWindows)
