@@ -24,10 +24,11 @@ inline constexpr char kAllFilesFilter[] = "All files (*)";
 // format; the "Save states" filter offers them all. A file picked under "All
 // files" is recognised by its content all the same.
 inline constexpr const char *kSaveStatePatterns[] = {
-    "*.zs*",            // ZSNES: *.zst, *.zs1 to *.zs9
-    "*.00[0-9] *.frz",  // Snes9x: slots 0 to 9, and its freeze file
-    "*.state*",         // RetroArch, with every core: *.state, *.state1..., *.state.auto
-    "*.mss",            // Mesen2
+    "*.zs*",                  // ZSNES: *.zst, *.zs1 to *.zs9
+    "*.00[0-9] *.frz",        // Snes9x: slots 0 to 9, and its freeze file
+    "*.state*",               // RetroArch, with every core: *.state, *.state1..., *.state.auto
+    "*.bs[1-9] *.bsu *.blu",  // ares: slots 1 to 9, and the states its undo keeps
+    "*.mss",                  // Mesen2
 };
 
 // Menus.
