@@ -40,6 +40,9 @@ packages=(
   # Mesen2's emulation core, built from source by the test command: its
   # makefile compiles with clang++ (Debian's clang gives that name) against SDL2
   clang libsdl2-dev
+  # ares' Super Famicom cores, built from source by the test command (v126
+  # links X11's libraries), and Debian's ares program, driven on an X server
+  ares libx11-dev libxext-dev
   # the shell scripts' lint, run as a test
   shellcheck
 )

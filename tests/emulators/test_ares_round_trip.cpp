@@ -1,10 +1,11 @@
 // The editor's library against ares' own Super Famicom core, v126 (Debian
-// 12's) and v148, each built from its pinned source by the test command:
-// ares saves a state of the test ROM, the library reads the pattern the ROM
-// wrote where that version keeps WRAM and saves new values into every field,
-// ares loads the edited state and saves again at once, and that state is the
-// edited one byte for byte: ares took every byte the library wrote, and the
-// library wrote nothing but the fields.
+// 12's) and v148, each built from its pinned source by the test command, and
+// against Debian's ares program itself: ares saves a state of the test ROM,
+// the library reads the pattern the ROM wrote where that version keeps WRAM
+// and saves new values into every field, ares loads the edited state and
+// saves again, and that state holds the edited WRAM. The cores save at once
+// after the load, and their state is the edited one byte for byte: ares took
+// every byte the library wrote, and the library wrote nothing but the fields.
 
 #include "fields/field_codec.h"
 #include "fields/field_map.h"
@@ -21,19 +22,29 @@
 
 using namespace round_trip;
 using fields::FieldValues;
+using fields::kWramSize;
 
 namespace {
 
 struct Core {
-    const char *archive;
-    const char *driver;
-    QByteArray version;  // the version string its states carry
+    const char *archive;  // the pinned source archive it is built from; empty where it is missing
+    QStringList driver;   // program and its first arguments
+    QByteArray version;   // the version string its states carry
     qint64 wramWithoutCartridgeRam;
+    // The cores save right after the load; the program runs a few frames
+    // between its keys, which change its timing, but not WRAM.
+    bool savesAsLoaded;
 };
 
-const Core kAres126{ARES126_ARCHIVE, ARES126_DRIVER, "125", 651};
+const Core kAres126{ARES126_ARCHIVE, {ARES126_DRIVER}, "125", 651, true};
 // From v127 on the header ends with a byte saying which video processor wrote the state.
-const Core kAres148{ARES148_ARCHIVE, ARES148_DRIVER, "v146", 652};
+const Core kAres148{ARES148_ARCHIVE, {ARES148_DRIVER}, "v146", 652, true};
+const Core kAresProgram{"", {"bash", ARES_PROGRAM_DRIVER}, "125", 651, false};
+
+const Core &coreOf(int version)
+{
+    return version == 126 ? kAres126 : version == 148 ? kAres148 : kAresProgram;
+}
 
 } // namespace
 
@@ -55,31 +66,19 @@ private:
 void TestAresRoundTrip::initTestCase()
 {
     QVERIFY2(dir_.isValid(), "no temporary folder");
-    // The test command builds the cores from the pinned sources beside the
-    // project; a clone without them skips this test, and only this one.
-    for (const Core *core : {&kAres126, &kAres148}) {
-        if (QString(core->archive).isEmpty()) {
-            QSKIP(qPrintable(QStringLiteral("no ares source archives in %1: put ares-126-<commit>.tar.gz and "
-                                            "ares-148-<commit>.tar.gz and their lines of SHA256SUMS there, and configure "
-                                            "again, to build ares' cores").arg(EMULATOR_SOURCES_DIR)));
-        }
-        QVERIFY2(QFileInfo::exists(core->driver),
-                 qPrintable(QStringLiteral("%1 was not built; the tests ares126_core_build and ares148_core_build say why")
-                                .arg(core->driver)));
-    }
 }
 
 bool TestAresRoundTrip::drive(const Core &core, const QStringList &arguments)
 {
     const QString home = dir_.filePath(QStringLiteral("home"));
-    // mia, ares' game loader, keeps what it writes under the user's data folder.
+    // mia, ares' game loader, makes a folder of its own in the user's data
+    // folder, which ares takes from the password file unless this says otherwise.
     QProcessEnvironment environment = environmentWithoutDisplay();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.remove(QStringLiteral("XDG_DATA_HOME"));
-    const QStringList all = QStringList{home} + arguments;
-    const ProcessRun run = runProcess(QString::fromLatin1(core.driver), all, environment, 120000);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    const QStringList all = core.driver.mid(1) + QStringList{home} + arguments;
+    const ProcessRun run = runProcess(core.driver.first(), all, environment, 180000);
     if (run.exitCode != 0)
-        error_ = QStringLiteral("%1 %2:\n%3").arg(QString::fromLatin1(core.driver), all.join(QLatin1Char(' ')), run.describe());
+        error_ = QStringLiteral("%1 %2:\n%3").arg(core.driver.first(), all.join(QLatin1Char(' ')), run.describe());
     return run.exitCode == 0;
 }
 
@@ -102,19 +101,33 @@ void TestAresRoundTrip::roundTrip_data()
     QTest::newRow("v148, accurate video processor") << 148 << plain << 0 << accurate;
     QTest::newRow("v148, accurate video processor, cartridge RAM") << 148 << sram << 8192 << accurate;
     QTest::newRow("v148, PAL") << 148 << plain << 0 << pal;
+    QTest::newRow("Debian's ares program") << 0 << plain << 0 << QStringList();
+    QTest::newRow("Debian's ares program, cartridge RAM") << 0 << sram << 8192 << QStringList();
 }
 
 void TestAresRoundTrip::roundTrip()
 {
     QFETCH(int, version);
-    const Core *core = version == 126 ? &kAres126 : &kAres148;
+    const Core *core = &coreOf(version);
+    // The test command builds the cores from the pinned sources beside the
+    // project; a clone without them skips their rows, and only those.
+    if (core != &kAresProgram && QString(core->archive).isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("no ares source archive for v%1 in %2: put ares-%1-<commit>.tar.gz and its line of "
+                                        "SHA256SUMS there, and configure again, to build ares' core").arg(version).arg(EMULATOR_SOURCES_DIR)));
+    }
+    if (core != &kAresProgram) {
+        QVERIFY2(QFileInfo::exists(core->driver.first()),
+                 qPrintable(QStringLiteral("%1 was not built; the test ares%2_core_build says why").arg(core->driver.first()).arg(version)));
+    }
     QFETCH(QString, rom);
     QFETCH(int, cartridgeRam);
     QFETCH(QStringList, options);
-    // Beside the state, as a player keeps it; mia would write its battery save there.
+    // Beside the state, as a player keeps it, and the pattern the program's driver waits for.
     const QString game = dir_.filePath(rom);
-    QFile::remove(game);
-    QVERIFY2(QFile::copy(QStringLiteral(TEST_ROM_DIR "/") + rom, game), "cannot copy the test ROM");
+    for (const QString &name : {rom, QStringLiteral("pattern.bin")}) {
+        QFile::remove(dir_.filePath(name));
+        QVERIFY2(QFile::copy(QStringLiteral(TEST_ROM_DIR "/") + name, dir_.filePath(name)), "cannot copy the test ROM");
+    }
     const QString made = dir_.filePath(QStringLiteral("made.bs1"));
     const QString edited = dir_.filePath(QStringLiteral("edited.bs1"));
     const QString again = dir_.filePath(QStringLiteral("again.bs1"));
@@ -154,8 +167,12 @@ void TestAresRoundTrip::roundTrip()
     QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("the library's save: ") + differ));
 
     QVERIFY2(drive(*core, QStringList{QStringLiteral("resave"), game, edited, again} + options), qPrintable(error_));
-    const QString differAgain = fixture::firstDifference(readAll(again), saved);
+    const QByteArray last = readAll(again);
+    const QString differAgain = core->savesAsLoaded
+                                    ? fixture::firstDifference(last, saved)
+                                    : fixture::firstDifference(last.mid(int(wram), kWramSize), saved.mid(int(wram), kWramSize));
     QVERIFY2(differAgain.isEmpty(), qPrintable(QStringLiteral("ares' state after loading the edited one: ") + differAgain));
+    QCOMPARE(last.size(), saved.size());
     QCOMPARE(file::readFields(again).values, values);
 }
 
