@@ -505,6 +505,49 @@ case_mesen2_state_from_the_command_line() {
   done
 }
 
+# Debian's ares program (v126, version "125") saves slot 1 of the test ROM
+# with 8 KiB of cartridge RAM, and the editor gets the .bs1 file on its
+# command line. Money is typed, and the values the ROM's pattern leaves out
+# of bounds, as for RetroArch; the saved file differs from ares' own in those
+# fields' bytes alone, with WRAM behind the header, the random generator's
+# 20 bytes, the cartridge RAM and the processor's 98 bytes (at 8,843).
+case_ares_state_from_the_command_line() {
+  local driver=tests/emulators/ares/ares_program_driver.sh game_rom made state want now at box what sep
+  game_rom="$(dirname "$rom")/test_rom_sram.sfc"
+  made="$case_dir/made.bs1" state="$case_dir/Thalorim.bs1"
+  [ -f "$game_rom" ] || fail "no test ROM at $game_rom; build first"
+  bash "$driver" "$case_dir/ares" make "$game_rom" "$made" >"$case_dir/ares.log" 2>&1 ||
+    fail "ares made no state: $(tail -n 3 "$case_dir/ares.log")"
+  cp "$made" "$state"
+  start_editor "$state"
+  main_answers
+  type_into money 7654321
+  click tab_player1
+  for box in p1_white_mp p1_black_mp p1_wizard_mp; do type_into "$box" 7; done
+  click tab_player2
+  for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
+  click tab_items
+  for box in quantity_1 quantity_2 quantity_3 quantity_4; do type_into "$box" 9; done
+  click save
+  expect_box Thalorim "$saved" Return
+  exit_by_menu
+
+  [ "$(stat -c %s "$state")" = "$(stat -c %s "$made")" ] || fail "the saved state's length changed"
+  # WRAM offsets: money 3716, quantities 3743 to 3749, magic points 4120 and 4248.
+  want='' sep=''
+  for at in 3716 3717 3718 3719 3743 3745 3747 3749 4120 4121 4122 4248 4249 4250; do
+    want+="$sep$((8843 + at))" sep=' '
+  done
+  now=$(cmp -l "$made" "$state" 2>&1 | awk '{ printf "%s%s", sep, ($1 ~ /^[0-9]+$/ ? $1 - 1 : $0); sep = " " }')
+  [ "$now" = "$want" ] || fail "the state changed at \"$now\", expected the typed fields' bytes only: \"$want\""
+  for box in "3716 b1cb7400 money" "3743 09 quantity" "3749 09 quantity" "4120 070707 magic points" \
+    "4248 070707 magic points"; do
+    read -r at want what <<<"$box"
+    now=$(od -A n -t x1 -j $((8843 + at)) -N $((${#want} / 2)) "$state" | tr -d ' \n')
+    [ "$now" = "$want" ] || fail "$what at WRAM $at is $now, expected $want"
+  done
+}
+
 all_cases=(
   load_then_save_at_once
   typed_value_changes_only_its_field
@@ -515,6 +558,7 @@ all_cases=(
   retroarch_state_loads_in_retroarch
   snes9x_state_loads_in_retroarch
   mesen2_state_from_the_command_line
+  ares_state_from_the_command_line
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
 
