@@ -73,7 +73,7 @@ private:
 
 quint32 le16(const char *bytes) { return quint8(bytes[0]) | quint32(quint8(bytes[1])) << 8; }
 
-bool isAresStateOfAnotherSystem(Places &file) { return formats::isAresStateOfAnotherSystem(file.head()); }
+bool isOfAnotherAresSystem(Places &file) { return isAresStateOfAnotherSystem(file.head()); }
 
 // Standalone bsnes keeps its states in an uncompressed ZIP archive whose
 // entries are named "Quick/Slot 1.bst" and so on; the first entry's name
@@ -152,7 +152,7 @@ struct ForeignKind {
 constexpr ForeignKind kForeignKinds[] = {
     // libmagic says "data": ares gives each system's states versions of their
     // own, and those the Super Famicom's never had are another system's.
-    {mark(0, "BST1"), {}, isAresStateOfAnotherSystem, "an ares save state of another system", Refusal::OfAnotherSystem},
+    {mark(0, "BST1"), {}, isOfAnotherAresSystem, "an ares save state of another system", Refusal::OfAnotherSystem},
     // libmagic says "Zip archive data": only the entries' names tell bsnes's archive.
     {mark(0, "PK\x03\x04"), {}, isBsnesArchive, "a standalone bsnes save-state archive (.bsz)", Refusal::NotEditableYet},
     // libmagic has no check for a SNES game image (it says "data"): the

@@ -391,6 +391,18 @@ driver_said() {
   grep -m 1 '^retroarch_driver:' "$case_dir/retroarch.log" || tail -n 3 "$case_dir/retroarch.log"
 }
 
+# The test ROM's pattern puts quantities and magic points above their
+# bounds, and a save checks every box: those are typed within them.
+type_pattern_into_bounds() {
+  local box
+  click tab_player1
+  for box in p1_white_mp p1_black_mp p1_wizard_mp; do type_into "$box" 7; done
+  click tab_player2
+  for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
+  click tab_items
+  for box in quantity_1 quantity_2 quantity_3 quantity_4; do type_into "$box" 9; done
+}
+
 # RetroArch makes a state of the test ROM (RZIP-compressed, as it does by
 # default), the window edits it, and RetroArch itself loads the result. The
 # test ROM's pattern puts quantities and magic points above their bounds, so
@@ -398,7 +410,7 @@ driver_said() {
 # fields' bytes alone.
 retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
   local driver=tests/emulators/retroarch_driver.sh
-  local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now box at
+  local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now at
   [ -f "$rom" ] || fail "no test ROM at $rom; build first"
   bash "$driver" "$@" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
     fail "RetroArch made no state: $(driver_said)"
@@ -409,11 +421,7 @@ retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
   type_into money 7654321
   click tab_player1
   type_into p1_hit_points 4660
-  for box in p1_white_mp p1_black_mp p1_wizard_mp; do type_into "$box" 7; done
-  click tab_player2
-  for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
-  click tab_items
-  for box in quantity_1 quantity_2 quantity_3 quantity_4; do type_into "$box" 9; done
+  type_pattern_into_bounds
   click save
   expect_box Thalorim "$saved" Return
   exit_by_menu
@@ -522,12 +530,7 @@ case_ares_state_from_the_command_line() {
   start_editor "$state"
   main_answers
   type_into money 7654321
-  click tab_player1
-  for box in p1_white_mp p1_black_mp p1_wizard_mp; do type_into "$box" 7; done
-  click tab_player2
-  for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
-  click tab_items
-  for box in quantity_1 quantity_2 quantity_3 quantity_4; do type_into "$box" 9; done
+  type_pattern_into_bounds
   click save
   expect_box Thalorim "$saved" Return
   exit_by_menu

@@ -120,15 +120,9 @@ wait_for() {
   done
 }
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$run/display" >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() {
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$run/xvfb.log")"
-  grep -q '^[0-9]\+$' "$run/display"
-}
-wait_for "Xvfb to start" display_ready
-DISPLAY=":$(head -n 1 "$run/display")"
-export DISPLAY
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../../support/xvfb.sh"
+start_xvfb "$run" "$timeout" || fail "no X server"
 
 (cd "$run" && exec ares "$run/game/rom.sfc") >"$run/ares.log" 2>&1 </dev/null &
 ares_pid=$!
