@@ -59,18 +59,13 @@ timeout=${ARES_TIMEOUT:-60}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 run=$(mktemp -d "$work/run.XXXXXX")
+# shellcheck source=tests/emulators/window_driver.sh
+. "$(dirname "$0")/../window_driver.sh"
+emulator_name=ares
 xvfb_pid=
-ares_pid=
 cleanup() {
   local status=$?
-  local pid
-  for pid in "$ares_pid" "$xvfb_pid"; do
-    if [[ -z "$pid" ]] || ! kill -0 "$pid" 2>/dev/null; then continue; fi
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_processes "$emulator_pid" "$xvfb_pid"
   if ((status != 0)) && [[ -s "$run/ares.log" ]]; then
     echo "ares_program_driver: the end of ares' output:" >&2
     tail -n 20 "$run/ares.log" >&2 || true
@@ -108,24 +103,12 @@ cp -- "$rom" "$run/game/rom.sfc"
 slot1=$run/game/rom.bs1
 [[ "$command" != resave ]] || cp -- "$state" "$slot1"
 
-# Runs a test command until it succeeds, for at most $timeout seconds.
-wait_for() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + timeout))
-  until "$@"; do
-    [[ -z "$ares_pid" ]] || kill -0 "$ares_pid" 2>/dev/null || fail "ares ended while waiting for $what"
-    ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for $what"
-    sleep 0.2
-  done
-}
-
 # shellcheck source=tests/support/xvfb.sh
 . "$(dirname "$0")/../../support/xvfb.sh"
 start_xvfb "$run" "$timeout" || fail "no X server"
 
 (cd "$run" && exec ares "$run/game/rom.sfc") >"$run/ares.log" 2>&1 </dev/null &
-ares_pid=$!
+emulator_pid=$!
 
 # Its window takes the game's name once the game runs.
 game_window() { xdotool search --name '^rom$' >/dev/null 2>&1; }
@@ -139,16 +122,6 @@ press() {
   sleep 0.3
 }
 
-# ares writes a state in one go; a size that holds still is a whole file.
-previous=-1
-size_settled() {
-  local size
-  size=$(stat -c %s "$slot1" 2>/dev/null || echo -1)
-  [[ "$size" != -1 && "$size" != 0 && "$size" == "$previous" ]] && return 0
-  previous=$size
-  return 1
-}
-
 # Saves slot 1 with F2 until the state holds what the ROM wrote.
 saved_with_pattern() {
   if [[ ! -e "$slot1" ]]; then
@@ -156,7 +129,7 @@ saved_with_pattern() {
     return 1
   fi
   previous=-1
-  wait_for "the state $slot1 to stop growing" size_settled
+  wait_for "the state $slot1 to stop growing" size_settled "$slot1"
   LC_ALL=C grep -qaF -f "$pattern" -- "$slot1" && return 0
   rm -f -- "$slot1"
   return 1
@@ -174,7 +147,7 @@ case "$command" in
     saved() {
       [[ -e "$slot1" ]] || { press F2; return 1; }
       previous=-1
-      wait_for "the state $slot1 to stop growing" size_settled
+      wait_for "the state $slot1 to stop growing" size_settled "$slot1"
     }
     wait_for "a state saved with F2 after the load" saved
     ;;

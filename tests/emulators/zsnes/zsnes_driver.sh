@@ -80,18 +80,13 @@ if ! "$zsnes_dir/probe32" 2>/dev/null; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zsnes_driver.XXXXXX")
+# shellcheck source=tests/emulators/window_driver.sh
+. "$(dirname "$0")/../window_driver.sh"
+emulator_name=ZSNES
 xvfb_pid=
-zsnes_pid=
 cleanup() {
   local status=$?
-  local pid
-  for pid in "$zsnes_pid" "$xvfb_pid"; do
-    if [[ -z "$pid" ]] || ! kill -0 "$pid" 2>/dev/null; then continue; fi
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_processes "$emulator_pid" "$xvfb_pid"
   if ((status != 0)) && [[ -s "$work/zsnes.log" ]]; then
     echo "zsnes_driver: the end of ZSNES's output:" >&2
     grep -v 'XGetInputFocus returned' "$work/zsnes.log" | tail -n 20 >&2 || true
@@ -113,18 +108,6 @@ cp -- "$rom" "$work/rom/rom.sfc"
 slot0=$states/rom.zst
 slot1=$states/rom.zs1
 
-# Runs a test command until it succeeds, for at most $timeout seconds.
-wait_for() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + timeout))
-  until "$@"; do
-    [[ -z "$zsnes_pid" ]] || kill -0 "$zsnes_pid" 2>/dev/null || fail "ZSNES ended while waiting for $what"
-    ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for $what"
-    sleep 0.2
-  done
-}
-
 # -displayfd: Xvfb picks a free display and says which once it takes clients.
 # -noreset: without it the server resets when its last client leaves, and SDL,
 # which opens the display twice while starting, may find it gone and crash.
@@ -143,7 +126,7 @@ export DISPLAY
 # driver cannot open a file in a missing folder, so no audio device is opened.
 (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/none/audio" \
   exec "${runner[@]}" "$zsnes_dir/zsnes" -m -ds -v 0 "$work/rom/rom.sfc") >"$work/zsnes.log" 2>&1 </dev/null &
-zsnes_pid=$!
+emulator_pid=$!
 
 window=
 find_window() {
@@ -160,16 +143,6 @@ press() {
   sleep 0.3
   xdotool keyup --window "$window" "$1" 2>"$work/xdotool.log" || fail "xdotool: $(cat "$work/xdotool.log")"
   sleep 0.3
-}
-
-# ZSNES writes a state in one go; a size that holds still is a whole file.
-previous=-1
-size_settled() {
-  local size
-  size=$(stat -c %s "$1" 2>/dev/null || echo -1)
-  [[ "$size" != -1 && "$size" != 0 && "$size" == "$previous" ]] && return 0
-  previous=$size
-  return 1
 }
 
 # Saves slot 0 with F2 until the state holds the ROM's pattern: the window may
