@@ -363,6 +363,8 @@ void otherFormats(int runs)
         format("Snes9x 1.63 (version 14)", "snes9x v14"),
         format("Snes9x 2005", "snes9x 2005"),
         format("bsnes v115", "bsnes v115"),
+        format("ares v126", "ares 125 (v126)"),
+        format("ares v148, 32 KiB cartridge RAM", "ares v146, accurate video processor, 32 KiB cartridge RAM"),
         format("RetroArch, RZIP, Snes9x 1.63", "retroarch rzip, snes9x v14"),
         format("Mesen2", "mesen2"),
         format("Mesen2, fields stored", "mesen2 stored"),

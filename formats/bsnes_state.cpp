@@ -24,15 +24,6 @@ bool startsBsnesState(const QByteArray &head, qint64)
     return head.startsWith("BST1") && head.size() >= 8 && le32(head.constData() + 4) >= kSizesFrom;
 }
 
-// The version string as it can be shown: printable characters up to the first zero byte.
-QString shownVersion(const char *field)
-{
-    QString shown;
-    for (int i = 0; i < kVersionLength && field[i]; ++i)
-        shown += field[i] >= ' ' && field[i] < 127 ? QLatin1Char(field[i]) : QChar(0xFFFD);
-    return shown;
-}
-
 } // namespace
 
 const CoreFormat kBsnesState{"bsnes", startsBsnesState, findBsnesStateWram};
@@ -54,7 +45,7 @@ Located findBsnesStateWram(const ByteSource &state)
         known = known || holdsText(version, kVersionLength, v);
     if (!known) {
         return Located::refused(problem(QStringLiteral("of version \"%1\", which this editor does not know (it knows 115, 115.1 and 114.2)")
-                                            .arg(shownVersion(version))));
+                                            .arg(shownText(version, kVersionLength))));
     }
     return wramAfterCartridgeRam(size, kSizeWithoutCartridgeRam, kWramWithoutCartridgeRam, problem);
 }

@@ -44,6 +44,14 @@ bool holdsText(const char *field, int length, const char *text)
     return true;
 }
 
+QString shownText(const char *field, int length)
+{
+    QString shown;
+    for (int i = 0; i < length && field[i]; ++i)
+        shown += field[i] >= ' ' && field[i] < 127 ? QLatin1Char(field[i]) : QChar(0xFFFD);
+    return shown;
+}
+
 quint32 le32(const char *bytes)
 {
     quint32 value = 0;

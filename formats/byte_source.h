@@ -80,6 +80,10 @@ private:
 // Whether a fixed-length text field of a header holds `text`, filled up with zero bytes.
 bool holdsText(const char *field, int length, const char *text);
 
+// A fixed-length text field as a message shows it: its printable
+// characters up to the first zero byte, any other as U+FFFD.
+QString shownText(const char *field, int length);
+
 // Little-endian numbers of a header read into memory.
 quint32 le32(const char *bytes);
 quint64 le64(const char *bytes);

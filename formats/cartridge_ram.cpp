@@ -2,14 +2,16 @@
 
 #include "formats/byte_source.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace formats {
 
 namespace {
 
-// Cartridge RAM comes in powers of two from 1 KiB to 512 KiB, or not at all.
 bool isCartridgeRamSize(qint64 n)
 {
-    return n == 0 || (n >= 1024 && n <= 512 * 1024 && (n & (n - 1)) == 0);
+    return std::find(std::begin(kCartridgeRamSizes), std::end(kCartridgeRamSizes), n) != std::end(kCartridgeRamSizes);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "formats/foreign_files.h"
 
+#include "formats/ares_state.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -71,14 +73,7 @@ private:
 
 quint32 le16(const char *bytes) { return quint8(bytes[0]) | quint32(quint8(bytes[1])) << 8; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// ares: "BST1", a one-byte flag, then its version string, such as "v144.1".
-bool isAresState(Places &file)
-{
-    const QByteArray &h = file.head();
-    return h.size() >= 8 && (h[4] == 0 || h[4] == 1) && h[5] == 'v' && isDigit(h[6]) && isDigit(h[7]);
-}
+bool isOfAnotherAresSystem(Places &file) { return isAresStateOfAnotherSystem(file.head()); }
 
 // Standalone bsnes keeps its states in an uncompressed ZIP archive whose
 // entries are named "Quick/Slot 1.bst" and so on; the first entry's name
@@ -138,7 +133,8 @@ bool isSnesGameImage(Places &file)
 
 enum class Refusal {
     NotASaveState,   // "it is a PNG image, not a save state"
-    NotEditableYet,  // "it is an ares save state, which this editor cannot edit yet"
+    NotEditableYet,  // "it is a standalone bsnes save-state archive (.bsz), which this editor cannot edit yet"
+    OfAnotherSystem,  // "it is an ares save state of another system"
 };
 
 struct ForeignKind {
@@ -154,8 +150,9 @@ struct ForeignKind {
 // mark shorter than four bytes always has a further check: short ones alone
 // match random bytes too often.
 constexpr ForeignKind kForeignKinds[] = {
-    // libmagic says "data": an ares state is told by its version string.
-    {mark(0, "BST1"), {}, isAresState, "an ares save state", Refusal::NotEditableYet},
+    // libmagic says "data": ares gives each system's states versions of their
+    // own, and those the Super Famicom's never had are another system's.
+    {mark(0, "BST1"), {}, isOfAnotherAresSystem, "an ares save state of another system", Refusal::OfAnotherSystem},
     // libmagic says "Zip archive data": only the entries' names tell bsnes's archive.
     {mark(0, "PK\x03\x04"), {}, isBsnesArchive, "a standalone bsnes save-state archive (.bsz)", Refusal::NotEditableYet},
     // libmagic has no check for a SNES game image (it says "data"): the
@@ -166,8 +163,15 @@ constexpr ForeignKind kForeignKinds[] = {
 QString refusalFor(const ForeignKind &kind)
 {
     const QLatin1String what(kind.what);
-    return kind.refusal == Refusal::NotEditableYet ? QStringLiteral("it is %1, which this editor cannot edit yet").arg(what)
-                                                   : QStringLiteral("it is %1, not a save state").arg(what);
+    switch (kind.refusal) {
+    case Refusal::NotEditableYet:
+        return QStringLiteral("it is %1, which this editor cannot edit yet").arg(what);
+    case Refusal::OfAnotherSystem:
+        return QStringLiteral("it is %1").arg(what);
+    case Refusal::NotASaveState:
+        break;
+    }
+    return QStringLiteral("it is %1, not a save state").arg(what);
 }
 
 QString firstMatch(const QByteArray &head, const ByteSource &file)

@@ -1,5 +1,6 @@
 #include "formats/format_table.h"
 
+#include "formats/ares_state.h"
 #include "formats/bsnes_blob.h"
 #include "formats/bsnes_state.h"
 #include "formats/mesen2_state.h"
@@ -24,9 +25,12 @@ const CoreFormat *const kCoreFormats[] = {
     nullptr,
 };
 
+// ares and both bsnes start with "BST1": ares before bsnes v115, whose size
+// stands where ares keeps a flag and its version.
 const CoreFormat *const kFileFormats[] = {
     &kRetroArchState,
     &kSnes9xSnapshot,
+    &kAresState,
     &kBsnesMercuryBlob,
     &kBsnesState,
     &kMesen2State,

@@ -17,8 +17,9 @@ Located locateCoreState(const ByteSource &state);
 // WRAM in what an RZIP file holds: a RetroArch file, or a core's own state.
 Located locateRetroArchContent(const ByteSource &content);
 
-// What an uncompressed file may be: RetroArch's file, a core's own state or a
-// Mesen2 state that stores its fields as they are; null-terminated, for recognise().
+// What an uncompressed file may be: RetroArch's file, a core's own state, an
+// ares state or a Mesen2 state that stores its fields as they are;
+// null-terminated, for recognise().
 const CoreFormat *const *fileFormats();
 
 } // namespace formats

@@ -3,9 +3,9 @@
 // content, and walked to the console's work RAM: ZSNES (also any file with
 // no header of another kind), Snes9x, Snes9x 2005, bsnes-mercury and bsnes
 // states, plain or in RetroArch's file, compressed with gzip or RZIP or not,
-// and Mesen2 states, compressed or not. A file the table of other kinds
-// knows (a SNES game image, an ares state...) is refused before anything else
-// is read; a file with no header of a format known is refused where it is
+// ares states, and Mesen2 states, compressed or not. A file the table of
+// other kinds knows (a SNES game image, an ares state of another system...)
+// is refused before anything else is read; a file with no header of a format known is refused where it is
 // named as battery saves are, the one place where a name counts, or where
 // libmagic names its kind (foreign_files.h).
 

@@ -32,6 +32,7 @@ declare -A flags=(
   [snes9x_snapshot]="-max_len=140000"
   [bsnes_blob]="-max_len=400000"
   [bsnes_state]="-max_len=400000"
+  [ares_state]="-max_len=400000"
   [retroarch_state]="-max_len=400000"
   [rzip]="-max_len=400000"
   [gzip_stream]="-max_len=400000"
@@ -39,7 +40,7 @@ declare -A flags=(
 )
 
 status=0
-for target in number_entry file_load snes9x_snapshot bsnes_blob bsnes_state retroarch_state rzip gzip_stream mesen2_state; do
+for target in number_entry file_load snes9x_snapshot bsnes_blob bsnes_state ares_state retroarch_state rzip gzip_stream mesen2_state; do
   work="$build_dir/corpus/$target"   # new inputs land here, never in the seeds
   artifacts="$build_dir/artifacts/$target"
   log="$build_dir/fuzz-$target.log"

@@ -40,9 +40,11 @@ packages=(
   # Mesen2's emulation core, built from source by the test command: its
   # makefile compiles with clang++ (Debian's clang gives that name) against SDL2
   clang libsdl2-dev
-  # standalone Snes9x's Linux program, built from source by the test command:
-  # its configure insists on X11 and its X Extension library
-  libx11-dev libxext-dev
+  # standalone Snes9x's Linux program and ares' Super Famicom cores, built from
+  # source by the test command: Snes9x's configure insists on X11 and its X
+  # Extension library, ares v126 links them; and Debian's ares program, driven
+  # on an X server
+  ares libx11-dev libxext-dev
   # the shell scripts' lint, run as a test
   shellcheck
 )

@@ -28,8 +28,9 @@ inline constexpr const char *kSaveStatePatterns[] = {
     // Snes9x: slots 0 to 9, its freeze file, the game it keeps when left more
     // than five minutes after a save or load, and the one it keeps before loading a state.
     "*.00[0-9] *.frz *.oops *.undo",
-    "*.state*",         // RetroArch, with every core: *.state, *.state1..., *.state.auto
-    "*.mss",            // Mesen2
+    "*.state*",              // RetroArch, with every core: *.state, *.state1..., *.state.auto
+    "*.bs[1-9] *.bsu *.blu", // ares: slots 1 to 9, and the states its undo keeps
+    "*.mss",                 // Mesen2
 };
 
 // Menus.

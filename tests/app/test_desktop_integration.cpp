@@ -25,8 +25,9 @@ const QString kSaveStateType = QStringLiteral("application/x-zsnes-savestate");
 const QString kSnes9xType = QStringLiteral("application/x-snes9x-savestate");
 const QString kRetroArchType = QStringLiteral("application/x-retroarch-savestate");
 const QString kBsnesType = QStringLiteral("application/x-bsnes-savestate");
+const QString kAresType = QStringLiteral("application/x-ares-savestate");
 const QString kMesen2Type = QStringLiteral("application/x-mesen2-savestate");
-const QStringList kEditorTypes{kSaveStateType, kSnes9xType, kRetroArchType, kBsnesType, kMesen2Type};
+const QStringList kEditorTypes{kSaveStateType, kSnes9xType, kRetroArchType, kBsnesType, kAresType, kMesen2Type};
 
 // What the emulator writes at offset 0: the current header, and the one of
 // versions 0.60 to 1.42.
@@ -42,6 +43,9 @@ const QByteArray kSnes9xStart("#!s9xsnp:0012\nNAM:000013:Thalorim.sfc\0", 38);
 const QByteArray kRzipStart("#RZIPv\x01#\x00\x00\x02\x00\x9d\x14\x07\x00\x00\x00\x00\x00", 20);
 const QByteArray kRastateStart("RASTATE\x01MEM \x6d\x14\x07\x00", 16);
 const QByteArray kBsnesStart("BST1\x1b\x00\x00\x00", 8);
+// ares v126 (Debian 12's) and v148: the flag and the version string follow "BST1".
+const QByteArray kAres126Start("BST1\x01" "125\0\0\0\0\0\0\0\0\0\0\0\0\0", 21);
+const QByteArray kAres148Start("BST1\x01v146\0\0\0\0\0\0\0\0\0\0\0\0", 21);
 const QByteArray kMesen2Start("MSS\x01\x01\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\xde\x01\x00", 19);
 // gzip of "Thalorim notes\n", and of the start of a Snes9x state.
 const QByteArray kGzipText("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x0b\xc9\x48\xcc\xc9\x2f\xca\xcc\x55\xc8"
@@ -224,6 +228,11 @@ void TestDesktopIntegration::detectsType_data()
     QTest::newRow("RetroArch, plain, no extension") << "auto" << saveState(kRastateStart) << kRetroArchType;
     QTest::newRow("bsnes-mercury core, bare state") << "Thalorim.state" << saveState(kBsnesStart) << kBsnesType;
     QTest::newRow("bsnes-mercury, odd name") << "Thalorim.bst" << saveState(kBsnesStart) << kBsnesType;
+    QTest::newRow("ares v126, slot 1") << "Thalorim.bs1" << saveState(kAres126Start) << kAresType;
+    QTest::newRow("ares v148, slot 9") << "Thalorim.bs9" << saveState(kAres148Start) << kAresType;
+    QTest::newRow("ares, the state a save replaced") << "Thalorim.bsu" << saveState(kAres148Start) << kAresType;
+    QTest::newRow("ares, the state a load replaced") << "Thalorim.blu" << saveState(kAres148Start) << kAresType;
+    QTest::newRow("ares, odd name") << "Thalorim.state" << saveState(kAres126Start) << kAresType;
     QTest::newRow("Mesen2") << "Thalorim_1.mss" << saveState(kMesen2Start) << kMesen2Type;
     QTest::newRow("Mesen2, odd name") << "quick.state" << saveState(kMesen2Start) << kMesen2Type;
 

@@ -392,18 +392,24 @@ driver_said() {
 }
 
 # The test ROM's pattern puts quantities and magic points above their
-# bounds, so those are typed with money and player 1's hit points; then Save,
-# and File > Exit.
-type_money_and_what_is_out_of_bounds() {
+# bounds, and a save checks every box: those are typed within them.
+type_pattern_into_bounds() {
   local box
-  type_into money 7654321
   click tab_player1
-  type_into p1_hit_points 4660
   for box in p1_white_mp p1_black_mp p1_wizard_mp; do type_into "$box" 7; done
   click tab_player2
   for box in p2_white_mp p2_black_mp p2_wizard_mp; do type_into "$box" 7; done
   click tab_items
   for box in quantity_1 quantity_2 quantity_3 quantity_4; do type_into "$box" 9; done
+}
+
+# Money and player 1's hit points typed, with what the pattern leaves out of
+# bounds; then Save, and File > Exit.
+type_money_and_what_is_out_of_bounds() {
+  type_into money 7654321
+  click tab_player1
+  type_into p1_hit_points 4660
+  type_pattern_into_bounds
   click save
   expect_box Thalorim "$saved" Return
   exit_by_menu
@@ -560,6 +566,28 @@ case_mesen2_state_from_the_command_line() {
   done
 }
 
+# Debian's ares program (v126, version "125") saves slot 1 of the test ROM
+# with 8 KiB of cartridge RAM, and the editor gets the .bs1 file on its
+# command line. Money and player 1's hit points are typed, and the values the ROM's pattern leaves out
+# of bounds, as for RetroArch; the saved file differs from ares' own in those
+# fields' bytes alone, with WRAM behind the header, the random generator's
+# 20 bytes, the cartridge RAM and the processor's 98 bytes (at 8,843).
+case_ares_state_from_the_command_line() {
+  local driver=tests/emulators/ares/ares_program_driver.sh game_rom made state
+  game_rom="$(dirname "$rom")/test_rom_sram.sfc"
+  made="$case_dir/made.bs1" state="$case_dir/Thalorim.bs1"
+  [ -f "$game_rom" ] || fail "no test ROM at $game_rom; build first"
+  bash "$driver" "$case_dir/ares" make "$game_rom" "$made" >"$case_dir/ares.log" 2>&1 ||
+    fail "ares made no state: $(tail -n 3 "$case_dir/ares.log")"
+  cp "$made" "$state"
+  start_editor "$state"
+  main_answers
+  type_money_and_what_is_out_of_bounds
+
+  [ "$(stat -c %s "$state")" = "$(stat -c %s "$made")" ] || fail "the saved state's length changed"
+  expect_typed_values "$made" "$state" 8843
+}
+
 all_cases=(
   load_then_save_at_once
   typed_value_changes_only_its_field
@@ -571,6 +599,7 @@ all_cases=(
   snes9x_state_loads_in_retroarch
   snes9x_standalone_state_from_the_command_line
   mesen2_state_from_the_command_line
+  ares_state_from_the_command_line
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
 

@@ -1,6 +1,6 @@
 # Sourced by the drivers that run an emulator's own window (ZSNES, standalone
-# Snes9x) on an X server of their own and send it keys with xdotool. The
-# driver sets, before it calls these:
+# Snes9x, Debian's ares) on an X server of their own and send it keys with
+# xdotool. The driver sets, before it calls these:
 #   emulator   the emulator's name, as messages name it
 #   log        where the emulator's output goes
 #   timeout    seconds any one wait may take
@@ -17,20 +17,36 @@ window=
 # failed, and removes the driver's folder.
 end_window_driver() {
   local status=$?
-  local pid
-  for pid in "$emulator_pid" "$xvfb_pid"; do
-    if [[ -z "$pid" ]] || ! kill -0 "$pid" 2>/dev/null; then continue; fi
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_processes "$emulator_pid" "$xvfb_pid"
   if ((status != 0)) && [[ -s "$log" ]]; then
     echo "the end of $emulator's output:" >&2
     grep -v 'XGetInputFocus returned' "$log" | tail -n 20 >&2 || true
   fi
   rm -rf "$work"
   exit "$status"
+}
+
+# Ends each process named, asked first, killed after five seconds.
+stop_processes() {  # stop_processes PID...
+  local pid
+  for pid in "$@"; do
+    if [[ -z "$pid" ]] || ! kill -0 "$pid" 2>/dev/null; then continue; fi
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+# An emulator writes a state in one go; a size that holds still is a whole
+# file. Set previous=-1 before the first call.
+previous=-1
+size_settled() {  # size_settled FILE
+  local size
+  size=$(stat -c %s "$1" 2>/dev/null || echo -1)
+  [[ "$size" != -1 && "$size" != 0 && "$size" == "$previous" ]] && return 0
+  previous=$size
+  return 1
 }
 
 # Runs a test command until it succeeds, for at most $timeout seconds.

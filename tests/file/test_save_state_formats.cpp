@@ -235,6 +235,57 @@ void TestSaveStateFormats::refusesBadInput_data()
         << fixture::rastate(QByteArray(v115).replace(8, 5, "999.9"))
         << v115But + "of version \"999.9\", which this editor does not know (it knows 115, 115.1 and 114.2)";
 
+    // ares: where the processor's clock stands tells the cartridge RAM's size.
+    const fixture::AresLayout v146;
+    const QByteArray ares = fixture::aresState(wram, v146);
+    const qint64 aresWram = fixture::aresWram(v146);
+    const QString aresBut = QStringLiteral("it is an ares save state, but ");
+    const QString aresShort = aresBut + QStringLiteral("it is cut short: it is %1 bytes long, where ares writes %2 or more");
+    QTest::newRow("ares cut within its header") << ares.left(400) << aresBut + "it ends within its header";
+    QTest::newRow("ares cut before its processor") << ares.left(600)
+        << aresBut + "it is cut short: it is 600 bytes long, and ends before the game's memory";
+    QTest::newRow("ares cut within its memory") << ares.left(int(aresWram + 1000))
+        << aresShort.arg(grouped(aresWram + 1000), grouped(ares.size()));
+    QTest::newRow("ares v146 cut after its memory") << ares.left(ares.size() - 1) << aresShort.arg(grouped(ares.size() - 1), grouped(ares.size()));
+    fixture::AresLayout v126;
+    v126.version = "125";
+    const QByteArray ares126 = fixture::aresState(wram, v126);
+    QTest::newRow("ares 125 cut after its memory") << ares126.left(ares126.size() - 1)
+        << aresShort.arg(grouped(ares126.size() - 1), grouped(ares126.size()));
+    fixture::AresLayout accurate;
+    accurate.accurate = true;
+    const QByteArray aresAccurate = fixture::aresState(wram, accurate);
+    QTest::newRow("ares v146, accurate video processor, cut after its memory") << aresAccurate.left(aresAccurate.size() - 1)
+        << aresShort.arg(grouped(aresAccurate.size() - 1), grouped(aresAccurate.size()));
+    QTest::newRow("ares state kept for rewinding") << QByteArray(ares).replace(4, 1, QByteArray(1, '\0'))
+        << aresBut + "one ares keeps for rewinding, which it never saves to a file; this editor cannot edit it";
+    const QString aresVersions = QStringLiteral("it is an ares save state of version \"%1\", which this editor does not know (it knows "
+                                                "those of ares v126 to v148: 125, 127 to 131, v131, v143.1, v144 and v146)");
+    for (const char *version : {"118", "126", "132"}) {
+        QTest::addRow("ares of version %s", version) << QByteArray(ares).replace(5, 16, QByteArray(version).leftJustified(16, '\0'))
+            << aresVersions.arg(QLatin1String(version));
+    }
+    QByteArray shifted = QByteArray(ares).replace(5, 16, QByteArray("v150").leftJustified(16, '\0'));
+    shifted.insert(int(aresWram - 10), QByteArray(4, '\0'));
+    QTest::newRow("ares of a later version laid out otherwise") << shifted
+        << "it is an ares save state of version \"v150\", which is laid out as none this editor knows (it knows those of ares "
+           "v126 to v148, and later ones laid out as v146)";
+    QByteArray noProcessor = QByteArray(ares).replace(5, 16, QByteArray("v131").leftJustified(16, '\0'));
+    noProcessor.replace(int(aresWram - 50), 16, QByteArray(16, '\0'));
+    QTest::newRow("ares v131 of another system") << noProcessor
+        << "it is an ares save state of another system, or a damaged one: the Super Famicom's processor is nowhere ares puts it";
+    QTest::newRow("ares video processor byte 2") << QByteArray(ares).replace(533, 1, "\x02")
+        << aresBut + "the byte that says which video processor wrote it is 2, neither 0 nor 1; it is damaged";
+    // The processor's 16 bytes stand in the cartridge RAM too, where 8 KiB of it would put them.
+    fixture::AresLayout large;
+    large.cartridgeRam = 32768;
+    QByteArray twice = fixture::aresState(wram, large);
+    const qint64 clockAt = fixture::aresWram(large) - 50;
+    twice.replace(int(clockAt - 32768 + 8192), 16, twice.mid(int(clockAt), 16));
+    QTest::newRow("ares processor at two places") << twice
+        << aresBut + "the Super Famicom's processor fits 2 of the places ares may put it, so the cartridge RAM's size, and with "
+                     "it where the game's memory lies, is not certain";
+
     QTest::newRow("RetroArch unknown version") << QByteArray(fixture::rastate(snes9x)).replace(7, 1, "\x02")
         << rastateBut + "of version 2, which this editor does not know (it knows 1)";
     QTest::newRow("RetroArch MEM past the end") << fixture::rastate(snes9x).left(snes9x.size())

@@ -129,7 +129,9 @@ QList<ForeignFile> foreignFiles()
          notAState("a PE Unknown PE signature 0x774b (Unknown subsystem 0xffffea65) x86-64 (stripped to external PDB)")},
         {"WebAssembly", "core.wasm", starting(QByteArray("\0asm\x01\0\0\0", 8)), notAState("a WebAssembly (wasm) binary module version 0x1 (MVP)")},
         {"ISO image", "disc.iso", at(32769, "CD001\x01"), notAState("ISO 9660 CD-ROM filesystem data")},
-        {"ares-like", "slot.bst", starting(QByteArray("BST1\x01v144.1", 11)), notYet("an ares save state")},
+        // ares gives each system's states versions of their own: the Super Famicom's never had v145.
+        {"ares state of another system", "Game.bs1", starting(QByteArray("BST1\x01v145", 9) + QByteArray(12, '\0')),
+         QStringLiteral("it is an ares save state of another system")},
     };
 
     QByteArray bsz("PK\x03\x04\x0a\0\0\0\0\0", 10);

@@ -352,6 +352,28 @@ QByteArray snes9x2005State(const QByteArray &wram, bool plus)
     return state;
 }
 
+qint64 aresWram(const AresLayout &layout)
+{
+    return 533 + (layout.version == "125" ? 0 : 1) + 20 + layout.cartridgeRam + 98;
+}
+
+QByteArray aresState(const QByteArray &wram, const AresLayout &layout)
+{
+    QByteArray state = QByteArray("BST1\x01", 5) + layout.version.leftJustified(16, '\0', true) + QByteArray(512, '\0');
+    if (layout.version != "125")
+        state += char(layout.accurate ? 1 : 0);
+    state += randomBytes(20, 43) + randomBytes(int(layout.cartridgeRam), 44);
+    // The 65816's registers, then its thread: frequency, scalar, clock; then the video counter.
+    const quint64 frequency = layout.pal ? 21281370 : 21477273;
+    const quint64 scalar = (~quint64(0) >> 1) / frequency;
+    state += randomBytes(48, 45) + le32Bytes(quint32(frequency)) + le32Bytes(0) + le32Bytes(quint32(scalar))
+             + le32Bytes(quint32(scalar >> 32)) + randomBytes(8 + 26, 46);
+    state += wram;
+    // Measured: v126 and v148, with the fast video processor or the accurate one.
+    const qint64 after = layout.version == "125" ? (layout.accurate ? 139633 : 134225) : (layout.accurate ? 139637 : 134229);
+    return state + randomBytes(int(after), 47);
+}
+
 QByteArray zsnesState(const QByteArray &wram, bool header)
 {
     QByteArray state = randomBytes(kSaveStateSize, 60);
@@ -391,6 +413,10 @@ QStringList stateKinds()
             QStringLiteral("bsnes v115"),
             QStringLiteral("bsnes v115.1, 8 KiB cartridge RAM"),
             QStringLiteral("bsnes-hd 114.2"),
+            QStringLiteral("ares 125 (v126)"),
+            QStringLiteral("ares v131, 8 KiB cartridge RAM"),
+            QStringLiteral("ares v146, accurate video processor, 32 KiB cartridge RAM"),
+            QStringLiteral("ares v150, PAL, laid out as v146"),
             QStringLiteral("retroarch plain, snes9x"),
             QStringLiteral("retroarch plain, bsnes"),
             QStringLiteral("retroarch plain, bsnes v115.1"),
@@ -417,6 +443,16 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
 {
     StateImage image;
     const auto has = [&kind](const char *word) { return kind.contains(QLatin1String(word)); };
+    if (has("ares")) {
+        AresLayout layout;
+        layout.version = has("125") ? "125" : has("v131") ? "v131" : has("v150") ? "v150" : "v146";
+        layout.cartridgeRam = has("8 KiB") ? 8192 : has("32 KiB") ? 32768 : 0;
+        layout.accurate = has("accurate");
+        layout.pal = has("PAL");
+        image.content = image.file = aresState(wram, layout);
+        image.wramInContent = aresWram(layout);
+        return image;
+    }
     if (has("mesen2")) {
         const QByteArray fields = mesen2Fields(wram, has("last"));
         const int format = has("format 3") ? 3 : 4;

@@ -35,6 +35,19 @@ QByteArray snes9xSnapshot(const QByteArray &wram, qint64 ramAt = 68503, const QB
 QByteArray bsnesBlob(const QByteArray &wram, const char *profile, qint64 cartridgeRam);
 QByteArray bsnesState(const QByteArray &wram, qint64 cartridgeRam, const QByteArray &version = "115.1");
 QByteArray snes9x2005State(const QByteArray &wram, bool plus = false);
+// An ares state of the Super Famicom as ares writes it to a .bs1 file: the
+// header (with the video processor's byte from "127" on), the random
+// generator, the cartridge RAM, the processor with its clock for the NTSC or
+// PAL console, WRAM, and as much after it as that version writes.
+struct AresLayout {
+    QByteArray version = "v146";
+    qint64 cartridgeRam = 0;
+    bool accurate = false;
+    bool pal = false;
+};
+QByteArray aresState(const QByteArray &wram, const AresLayout &layout = {});
+// Where an ares state of that layout keeps WRAM.
+qint64 aresWram(const AresLayout &layout);
 QByteArray zsnesState(const QByteArray &wram, bool header);
 QByteArray rastate(const QByteArray &core, bool replay = false);
 QByteArray rastateBlock(const QByteArray &name, const QByteArray &data);

@@ -34,7 +34,7 @@ void TestOtherFormats::editedAndSaved_data()
     QTest::addColumn<QString>("kind");
     for (const char *kind : {"retroarch rzip, snes9x", "retroarch rzip, bsnes", "snes9x gzip", "bsnes balanced, 8 KiB cartridge RAM",
                              "retroarch plain, snes9x",
-                             "retroarch rzip, snes9x v14", "snes9x 2005", "bsnes v115.1, 8 KiB cartridge RAM", "mesen2",
+                             "retroarch rzip, snes9x v14", "snes9x 2005", "bsnes v115.1, 8 KiB cartridge RAM", "ares 125 (v126)", "mesen2",
                              "mesen2 stored"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }

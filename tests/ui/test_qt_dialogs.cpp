@@ -101,7 +101,7 @@ QStringList listedNames(QFileDialog *dialog, int expected)
     return names();
 }
 
-const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.oops *.undo *.state* *.mss)");
+const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.oops *.undo *.state* *.bs[1-9] *.bsu *.blu *.mss)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 } // namespace

@@ -116,16 +116,6 @@ press() {
   sleep 0.3
 }
 
-# ZSNES writes a state in one go; a size that holds still is a whole file.
-previous=-1
-size_settled() {
-  local size
-  size=$(stat -c %s "$1" 2>/dev/null || echo -1)
-  [[ "$size" != -1 && "$size" != 0 && "$size" == "$previous" ]] && return 0
-  previous=$size
-  return 1
-}
-
 # Saves slot 0 with F2 until the state holds the ROM's pattern: the window may
 # take no keys yet, and the ROM may not have run.
 holds_pattern() {
