@@ -10,14 +10,14 @@
 # when its archive's digest or its build command changed, so a second run with
 # the same sources builds nothing. Where SOURCES does not exist, nothing is
 # built and the rows that need the cores are skipped; that is no failure.
-# CORES_JOBS (default 2) is make's -j.
+# CORES_JOBS (default: the number of processors) is make's -j.
 set -euo pipefail
 
 fail() { echo "build_cores: $*" >&2; exit 1; }
 (($# == 2)) || { echo "usage: $0 SOURCES OUT" >&2; exit 2; }
 sources=$1
 out=$2
-jobs=${CORES_JOBS:-2}
+jobs=${CORES_JOBS:-$(nproc)}
 
 if [[ ! -d $sources ]]; then
   echo "build_cores: no emulator sources at $sources; the rows that need the cores will be skipped"
@@ -57,7 +57,8 @@ build_core() {
   actual=$(sha256sum "$archive" | cut -d' ' -f1)
   [[ $actual == "$pinned" ]] || fail "$base does not match its digest in SHA256SUMS ($actual, expected $pinned)"
 
-  stamp_text="$pinned make -j$jobs $*"
+  # How many jobs built it makes no other core.
+  stamp_text="$pinned make $*"
   stamp=$out/$name.built
   so=$out/$(basename "$product")
   if [[ -f $so && -f $stamp && $(<"$stamp") == "$stamp_text" ]]; then

@@ -8,14 +8,15 @@
 # second run builds nothing: the build takes a quarter of an hour at -j2 on
 # a quiet machine, close to an hour on a busy one. The archive is checked
 # against SHA256SUMS first. Where SOURCES does not exist, nothing is built and
-# the round trip that needs the core is skipped; that is no failure. MESEN2_JOBS (default 2) is make's -j.
+# the round trip that needs the core is skipped; that is no failure.
+# MESEN2_JOBS (default: the number of processors) is make's -j.
 set -euo pipefail
 
 fail() { echo "build_mesen2: $*" >&2; exit 1; }
 (($# == 2)) || { echo "usage: $0 SOURCES CACHE" >&2; exit 2; }
 sources=$1
 cache=$2
-jobs=${MESEN2_JOBS:-2}
+jobs=${MESEN2_JOBS:-$(nproc)}
 
 if [[ ! -d $sources ]]; then
   echo "build_mesen2: no emulator sources at $sources; the Mesen2 round trip will be skipped"
@@ -48,7 +49,8 @@ out=$(cd "$out" && pwd)
 exec 9>"$out/.lock"
 flock 9
 
-stamp_text="$pinned make -j$jobs core MESENFLAGS=$flags"
+# How many jobs built it makes no other core.
+stamp_text="$pinned make core MESENFLAGS=$flags"
 so=$out/MesenCore.so
 if [[ -f $so && -f $out/built && $(<"$out/built") == "$stamp_text" ]]; then
   echo "build_mesen2: up to date ($so)"
