@@ -80,19 +80,6 @@ bool isAresState(Places &file)
     return h.size() >= 8 && (h[4] == 0 || h[4] == 1) && h[5] == 'v' && isDigit(h[6]) && isDigit(h[7]);
 }
 
-// Standalone bsnes keeps its states in an uncompressed ZIP archive whose
-// entries are named "Quick/Slot 1.bst" and so on; the first entry's name
-// follows the 30-byte header of its local file record.
-bool isBsnesArchive(Places &file)
-{
-    const QByteArray &h = file.head();
-    if (h.size() < 30)
-        return false;
-    const int nameLength = quint8(h[26]) | quint8(h[27]) << 8;
-    const QByteArray name = h.mid(30, nameLength);
-    return name.startsWith("Quick/") || name.startsWith("Slot ") || name.endsWith(".bst");
-}
-
 // A SNES game image's internal header: 64 bytes at $FFC0 of the bank the
 // console starts in, which lies at 0x7FC0 of a LoROM image, 0xFFC0 of a HiROM
 // one and 0x40FFC0 of an ExHiROM one; 512 bytes further on where a copier's
@@ -156,8 +143,6 @@ struct ForeignKind {
 constexpr ForeignKind kForeignKinds[] = {
     // libmagic says "data": an ares state is told by its version string.
     {mark(0, "BST1"), {}, isAresState, "an ares save state", Refusal::NotEditableYet},
-    // libmagic says "Zip archive data": only the entries' names tell bsnes's archive.
-    {mark(0, "PK\x03\x04"), {}, isBsnesArchive, "a standalone bsnes save-state archive (.bsz)", Refusal::NotEditableYet},
     // libmagic has no check for a SNES game image (it says "data"): the
     // header's checksum tells it, at the three places it may lie.
     {{}, {}, isSnesGameImage, "a SNES game image"},

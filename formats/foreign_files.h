@@ -4,9 +4,8 @@
 // (file_magic.h), but only of a file that no save-state format recognises:
 // a state of any emulator here is never judged by it. The few kinds it
 // cannot tell, or tells with less than the refusal should say, are rows of
-// one table here, checked before any save-state format: a state of ares,
-// standalone bsnes's archive of states, and a SNES game image; a battery
-// save is told by its name.
+// one table here, checked before any save-state format: a state of ares
+// and a SNES game image; a battery save is told by its name.
 
 #include "formats/byte_source.h"
 #include "formats/file_magic.h"

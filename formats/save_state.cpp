@@ -1,5 +1,7 @@
 #include "formats/save_state.h"
 
+#include "formats/bsnes_archive.h"
+#include "formats/bsnes_bst_file.h"
 #include "formats/foreign_files.h"
 #include "formats/format_table.h"
 #include "formats/gzip_stream.h"
@@ -63,16 +65,17 @@ Located locateGzipContent(const ByteSource &content)
 }
 
 // A compressed file: its kind recognised by its first bytes, opened from the
-// whole file, and the walk for what it may hold. Opening gives no container
-// where the file turns out to hold its state uncompressed.
+// whole file (an archive of states: at the state chosen), and the walk for
+// what it may hold. Opening gives no container where the file turns out to
+// hold its state uncompressed.
 struct Compression {
     bool (*recognises)(const QByteArray &head);
-    std::shared_ptr<const Container> (*open)(const QByteArray &file, QString &problem);
+    std::shared_ptr<const Container> (*open)(const QByteArray &file, const ArchiveEntry *chosen, QString &problem);
     Located (*locate)(const ByteSource &content);
 };
 
 template <typename File>
-std::shared_ptr<const Container> openPacked(const QByteArray &bytes, QString &problem)
+std::shared_ptr<const Container> openPacked(const QByteArray &bytes, const ArchiveEntry *, QString &problem)
 {
     auto file = std::make_shared<const File>(bytes);
     problem = file->problem();
@@ -82,24 +85,39 @@ std::shared_ptr<const Container> openPacked(const QByteArray &bytes, QString &pr
 // Mesen2 compresses its fields or stores them as they are, which its flag
 // tells only past the screenshot: a stored state gives no container, and is
 // read and patched where it lies, as a plain file.
-std::shared_ptr<const Container> openMesen2(const QByteArray &bytes, QString &problem)
+std::shared_ptr<const Container> openMesen2(const QByteArray &bytes, const ArchiveEntry *, QString &problem)
 {
     auto file = std::make_shared<const Mesen2File>(bytes);
     problem = file->problem();
     return problem.isEmpty() && file->stored() ? nullptr : file;
 }
 
+std::shared_ptr<const Container> openBsnesArchive(const QByteArray &bytes, const ArchiveEntry *chosen, QString &problem)
+{
+    auto archive = std::make_shared<const BsnesArchive>(bytes, chosen);
+    problem = archive->problem();
+    return archive;
+}
+
 const Compression kCompressions[] = {
     {startsRzip, openPacked<RzipFile>, locateRetroArchContent},
     {startsGzip, openPacked<GzipFile>, locateGzipContent},
     {startsMesen2, openMesen2, findMesen2Wram},
+    {startsBsnesArchive, openBsnesArchive, findPackedBsnesWram},
+    {startsPackedBsnesState, openPacked<BsnesBstFile>, findPackedBsnesWram},
 };
 
 bool startsZsnes(const QByteArray &head) { return head.startsWith("ZSNES Save State File"); }
 
+// A state chosen in an archive that another program has since put something else in place of.
+QString noLongerTheArchive()
+{
+    return QStringLiteral("it is no longer the archive of states that was loaded; load it again");
+}
+
 } // namespace
 
-SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, const QString &name)
+SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, const QString &name, const ArchiveEntry *chosen)
 {
     SaveState state;
     const auto plain = std::make_shared<const PlainFile>(file, fileSize);
@@ -123,12 +141,18 @@ SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, con
             continue;
         QString problem = readWhole(file, fileSize, state.packed_);
         if (problem.isEmpty())
-            state.container_ = compression.open(state.packed_, problem);
+            state.container_ = compression.open(state.packed_, chosen, problem);
         if (problem.isEmpty() && !state.container_) {
             state.packed_.clear();
             break;
         }
+        if (problem.isEmpty() && chosen && !state.container_->entry())
+            problem = noLongerTheArchive();
         state.located_ = problem.isEmpty() ? compression.locate(state.container_->content()) : Located::refused(problem);
+        return state;
+    }
+    if (chosen) {
+        state.located_ = Located::refused(noLongerTheArchive());
         return state;
     }
     state.container_ = plain;
@@ -164,6 +188,22 @@ QString SaveState::rewritten(qint64 offset, const QByteArray &bytes, QByteArray 
 {
     Q_ASSERT(ok() && compressed());
     return container_->rewritten(offset, bytes, file);
+}
+
+const ArchiveEntry *SaveState::entry() const
+{
+    return ok() && container_ ? container_->entry() : nullptr;
+}
+
+std::vector<ArchiveEntry> SaveState::choices() const
+{
+    return container_ ? container_->choices() : std::vector<ArchiveEntry>();
+}
+
+std::optional<ArchiveEntry> SaveState::entryIn(const QByteArray &rewritten) const
+{
+    const ArchiveEntry *chosen = entry();
+    return chosen ? BsnesArchive::stateIn(rewritten, chosen->path) : std::nullopt;
 }
 
 } // namespace formats

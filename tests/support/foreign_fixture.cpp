@@ -132,12 +132,6 @@ QList<ForeignFile> foreignFiles()
         {"ares-like", "slot.bst", starting(QByteArray("BST1\x01v144.1", 11)), notYet("an ares save state")},
     };
 
-    QByteArray bsz("PK\x03\x04\x0a\0\0\0\0\0", 10);
-    bsz += QByteArray(20, '\0');
-    bsz[26] = 16;
-    bsz += "Quick/Slot 1.bst";
-    files.append({"standalone bsnes archive", "Game.bsz", starting(bsz), notYet("a standalone bsnes save-state archive (.bsz)")});
-
     // Game images: a header at each place, with and without a copier's 512 bytes first.
     const QString image = notAState("a SNES game image");
     const QByteArray copier(512, '\0');
