@@ -49,8 +49,19 @@ public:
         unexpected << QStringLiteral("file dialog");
         return std::nullopt;
     }
+    std::optional<int> chooseState(const QString &fileName, const QList<StateRow> &) override
+    {
+        statesAskedFor << fileName;
+        if (stateChoices.isEmpty()) {
+            unexpected << QStringLiteral("state choice");
+            return std::nullopt;
+        }
+        return stateChoices.takeFirst();
+    }
 
     QStringList messages;
+    QStringList statesAskedFor;
+    QList<std::optional<int>> stateChoices;
     QList<bool> shownOverWindow;
     QStringList unexpected;
 };

@@ -20,7 +20,7 @@ void WindowTest::openWindow()
 void WindowTest::closeWindow()
 {
     const QStringList unexpected = dialogs_->unexpected;
-    const bool unusedAnswers = !dialogs_->answers.isEmpty() || !dialogs_->files.isEmpty();
+    const bool unusedAnswers = !dialogs_->answers.isEmpty() || !dialogs_->files.isEmpty() || !dialogs_->stateChoices.isEmpty();
     window_.reset();
     dir_.reset();
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join("; ")));

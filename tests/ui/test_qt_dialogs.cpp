@@ -100,7 +100,7 @@ QStringList listedNames(QFileDialog *dialog, int expected)
     return names();
 }
 
-const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.state* *.mss)");
+const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.state* *.mss *.bsz *.bst)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 } // namespace
@@ -257,8 +257,8 @@ void TestQtDialogs::fileDialogShowsSaveStatesFirst()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Sorted as the list is read back; no two names alike but for case, for Windows.
-    const QStringList states{"Game.000", "Game.009", "Game.frz", "Game.state", "Game.state.auto",
-                             "Game.state12", "Game.zs1", "Game.zst", "Game_1.mss", "Slot.ZST"};
+    const QStringList states{"Game.000", "Game.009", "Game.bsz", "Game.frz", "Game.state", "Game.state.auto",
+                             "Game.state12", "Game.zs1", "Game.zst", "Game_1.mss", "Slot 1.bst", "Slot.ZST"};
     const QStringList others{"Game.001.txt", "Game.sfc", "Game.srm", "notes.txt"};
     for (const QString &name : states + others)
         fixture::writeFile(dir.path(), name, "x");
