@@ -58,10 +58,9 @@ void frmChooseState::createElements(const QString &fileName, const QList<DialogS
     place(cmdOK, 2520, 3120, 975, 375);
     place(cmdCancel, 3705, 3120, 975, 375);
 
-    if (QTreeWidgetItem *first = lstStates->topLevelItem(0)) {
+    // Current and so selected: the most recent.
+    if (QTreeWidgetItem *first = lstStates->topLevelItem(0))
         lstStates->setCurrentItem(first);
-        first->setSelected(true);
-    }
     // Up and Down move through the states, Enter opens the one selected.
     lstStates->setFocus();
 }

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -36,6 +38,25 @@ void WindowTest::load(const std::optional<QString> &path)
 void WindowTest::save()
 {
     element<QPushButton>(QStringLiteral("cmdSave"))->click();
+}
+
+bool WindowTest::drop(const QString &target, const QList<QUrl> &urls, const QString &text)
+{
+    QWidget *widget = target.isEmpty() ? window_.get() : element<QWidget>(target);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        widget = combo->lineEdit();
+    QMimeData mime;
+    mime.setUrls(urls);
+    if (!text.isEmpty())
+        mime.setText(text);
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &dropped);
+    return dropped.isAccepted();
 }
 
 void WindowTest::showActive()
