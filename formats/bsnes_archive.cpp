@@ -73,7 +73,7 @@ bool holdsPackedState(const ZipArchive &zip, const ZipArchive::Entry &e)
         return false;
     if (e.method == kDeflated)
         return true;
-    return e.method == kStored && startsPackedBsnesState(zip.data(e).left(4));
+    return e.method == kStored && startsPackedBsnesState(zip.dataInPlace(e));
 }
 
 } // namespace
@@ -139,14 +139,14 @@ void BsnesArchive::choose(const ArchiveEntry *chosen)
                               "another program rewrote the archive").arg(name);
     } else if (!e.recordsAgree || e.packedSize != e.size) {
         what = QStringLiteral("the records of its state \"%1\" disagree on its sizes or checksum; it is damaged").arg(name);
-    } else if (crc32Of(zip_.data(e)) != e.crc32) {
+    } else if (crc32Of(zip_.dataInPlace(e)) != e.crc32) {
         what = QStringLiteral("its state \"%1\" does not match its checksum (CRC-32); it is damaged").arg(name);
     }
     if (!what.isEmpty()) {
         problem_ = archiveProblem(what);
         return;
     }
-    state_ = BsnesPackedState(zip_.data(e));
+    state_ = BsnesPackedState(zip_.dataInPlace(e));
     if (!state_.problem().isEmpty()) {
         problem_ = archiveProblem(QStringLiteral("its state \"%1\" %2").arg(name, state_.problem()));
         return;

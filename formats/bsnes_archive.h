@@ -28,6 +28,9 @@ public:
     // archive holds. Check problem() before anything else: an archive of
     // several states with none chosen is refused, and choices() lists them.
     BsnesArchive(QByteArray file, const ArchiveEntry *chosen);
+    // The state's packed bytes are read where they lie in the archive's own.
+    BsnesArchive(const BsnesArchive &) = delete;
+    BsnesArchive &operator=(const BsnesArchive &) = delete;
 
     const QString &problem() const { return problem_; }
     const ByteSource &content() const override { return state_.content(); }

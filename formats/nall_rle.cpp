@@ -41,9 +41,13 @@ RleUnpacked rleUnpack(const char *in, qint64 length, int wordSize, qint64 limit,
         const qint64 given = run ? wordSize : count * wordSize;
         if (count > words - word || given > length - at)
             return RleUnpacked::Damaged;
-        if (run) {
-            for (qint64 k = 0; k < count; ++k)
-                std::memcpy(to + (word + k) * wordSize, in + at, std::size_t(wordSize));
+        if (run && wordSize == 1) {
+            std::memset(to + word, in[at], std::size_t(count));
+        } else if (run) {
+            for (qint64 k = 0; k < count; ++k) {
+                to[(word + k) * 2] = in[at];
+                to[(word + k) * 2 + 1] = in[at + 1];
+            }
         } else {
             std::memcpy(to + word * wordSize, in + at, std::size_t(given));
         }
@@ -61,27 +65,30 @@ QByteArray rlePack(const QByteArray &data, int wordSize)
     const qint64 size = data.size();
     const int shortest = shortestRun(wordSize);
     const int longest = 127 + shortest;
-    QByteArray out;
-    out.reserve(int(kLengthBytes + size + size / 64 + 16));
+    const qint64 words = (size + wordSize - 1) / wordSize;
+    // At worst all literals: a control byte for every 128 words.
+    QByteArray out(int(kLengthBytes + words * wordSize + (words + kLiteralsAtMost - 1) / kLiteralsAtMost), Qt::Uninitialized);
+    char *to = out.data();
     for (int b = 0; b < kLengthBytes; ++b)
-        out.append(char(quint64(size) >> (8 * b)));
+        *to++ = char(quint64(size) >> (8 * b));
 
     // As nall reads a word: bytes past the end are zero.
-    const auto word = [&data, size, wordSize](qint64 offset) {
-        quint32 value = 0;
-        for (int b = 0; b < wordSize; ++b)
-            value |= quint32(offset + b < size ? quint8(data[int(offset + b)]) : 0) << (8 * b);
-        return value;
+    const char *from = data.constData();
+    const auto word = [from, size, wordSize](qint64 offset) {
+        if (wordSize == 1)
+            return quint32(quint8(from[offset]));
+        return quint32(quint8(from[offset])) | quint32(offset + 1 < size ? quint8(from[offset + 1]) : 0) << 8;
     };
-    const auto put = [&out, wordSize](quint32 value) {
-        for (int b = 0; b < wordSize; ++b)
-            out.append(char(value >> (8 * b)));
+    const auto put = [&to, wordSize](quint32 value) {
+        *to++ = char(value);
+        if (wordSize == 2)
+            *to++ = char(value >> 8);
     };
 
     qint64 base = 0;
     int literals = 0;
     const auto flush = [&] {
-        out.append(char(literals - 1));
+        *to++ = char(literals - 1);
         for (; literals > 0; --literals, base += wordSize)
             put(word(base));
     };
@@ -100,12 +107,13 @@ QByteArray rlePack(const QByteArray &data, int wordSize)
         }
         if (literals)
             flush();
-        out.append(char(128 | (same - shortest)));
+        *to++ = char(128 | (same - shortest));
         put(first);
         base += qint64(wordSize) * same;
     }
     if (literals)
         flush();
+    out.truncate(int(to - out.constData()));
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "formats/zlib_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace formats {
 
@@ -19,6 +20,8 @@ namespace {
 
 // Compressed data a little larger than what it unpacks to is possible; more is no save state.
 constexpr qint64 kMaxPackedSize = 2 * kMaxUnpackedSize;
+// A compressed file is read whole in reads of this length.
+constexpr int kPieceLength = 65536;
 
 // Up to `length` bytes from the start; fewer where the file ends sooner.
 QString readStart(const platform::NativeFile &file, qint64 length, QByteArray &bytes)
@@ -36,20 +39,27 @@ QString readWhole(const platform::NativeFile &file, qint64 fileSize, QByteArray 
         return QStringLiteral("it is %1 bytes long, more than any compressed save state of these emulators")
             .arg(grouped(fileSize));
     }
-    packed.clear();
-    packed.reserve(int(fileSize));
-    char piece[65536];
+    // Read straight into place, a piece at a time.
+    packed.resize(int(fileSize + kPieceLength));
+    qint64 done = 0;
     for (;;) {
-        const platform::Transfer read = file.readAt(packed.size(), piece, sizeof piece);
-        if (read.error.failed())
+        if (packed.size() - done < kPieceLength)
+            packed.resize(int(std::min<qint64>(2 * packed.size(), kMaxPackedSize + kPieceLength)));
+        const platform::Transfer read = file.readAt(done, packed.data() + done, kPieceLength);
+        if (read.error.failed()) {
+            packed.clear();
             return cannotRead(read.error);
-        packed.append(piece, int(read.done));
-        if (packed.size() > kMaxPackedSize) {
+        }
+        done += read.done;
+        if (done > kMaxPackedSize) {
+            packed.clear();
             return QStringLiteral("it is more than %1 bytes long, more than any compressed save state of these emulators")
                 .arg(grouped(kMaxPackedSize));
         }
-        if (read.done < qint64(sizeof piece))
+        if (read.done < kPieceLength) {
+            packed.resize(int(done));
             return {};
+        }
     }
 }
 
@@ -178,10 +188,20 @@ QString SaveState::read(qint64 offset, char *out, qint64 length) const
 
 QString SaveState::unchanged(const platform::NativeFile &file, bool &same) const
 {
-    QByteArray again;
-    const QString problem = readWhole(file, packed_.size(), again);
-    same = problem.isEmpty() && again == packed_;
-    return problem;
+    // Piece by piece, as open() read it: a large file needs no second copy.
+    same = false;
+    char piece[kPieceLength];
+    for (qint64 at = 0;; at += kPieceLength) {
+        const platform::Transfer read = file.readAt(at, piece, sizeof piece);
+        if (read.error.failed())
+            return cannotRead(read.error);
+        if (read.done > packed_.size() - at || std::memcmp(piece, packed_.constData() + at, std::size_t(read.done)) != 0)
+            return {};
+        if (read.done < qint64(sizeof piece)) {
+            same = at + read.done == packed_.size();
+            return {};
+        }
+    }
 }
 
 QString SaveState::rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const

@@ -138,6 +138,11 @@ QByteArray ZipArchive::data(const Entry &entry) const
     return file_.mid(int(entry.dataAt), int(entry.packedSize));
 }
 
+QByteArray ZipArchive::dataInPlace(const Entry &entry) const
+{
+    return QByteArray::fromRawData(file_.constData() + entry.dataAt, int(entry.packedSize));
+}
+
 QByteArray ZipArchive::withData(std::size_t index, const QByteArray &data, QString &problem) const
 {
     Q_ASSERT(problem_.isEmpty() && index < entries_.size());
@@ -149,7 +154,9 @@ QByteArray ZipArchive::withData(std::size_t index, const QByteArray &data, QStri
         return {};
     }
     const quint32 crc = crc32Of(data);
-    QByteArray out = file_.left(int(changed.dataAt));
+    QByteArray out;
+    out.reserve(int(file_.size() + delta));
+    out.append(file_.constData(), int(changed.dataAt));
     putLe32(out, changed.localAt + 14, crc);
     putLe32(out, changed.localAt + 18, quint32(data.size()));
     putLe32(out, changed.localAt + 22, quint32(data.size()));
@@ -169,9 +176,9 @@ QByteArray ZipArchive::withData(std::size_t index, const QByteArray &data, QStri
             putLe32(directory, at + 42, quint32(entry.localAt + delta));
     }
     out += directory;
-    QByteArray endRecord = file_.mid(int(endAt_));
-    putLe32(endRecord, 16, quint32(directoryAt_ + delta));
-    out += endRecord;
+    const qint64 endRecordAt = out.size();
+    out.append(file_.constData() + endAt_, int(file_.size() - endAt_));
+    putLe32(out, endRecordAt + 16, quint32(directoryAt_ + delta));
     return out;
 }
 

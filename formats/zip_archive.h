@@ -42,6 +42,8 @@ public:
     const std::vector<Entry> &entries() const { return entries_; }
     // The entry's bytes as the archive holds them, packed or not.
     QByteArray data(const Entry &entry) const;
+    // The same bytes where they lie, not copied: valid as long as the archive is.
+    QByteArray dataInPlace(const Entry &entry) const;
 
     // The archive with `data` as the stored content of entry `index`; empty
     // where what is wrong is said in `problem`.
