@@ -396,16 +396,10 @@ driver_said() {
 # test ROM's pattern puts quantities and magic points above their bounds, so
 # those are set too; WRAM then differs from the state as made in the typed
 # fields' bytes alone.
-retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
-  local driver=tests/emulators/retroarch_driver.sh
-  local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now box at
-  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
-  bash "$driver" "$@" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
-    fail "RetroArch made no state: $(driver_said)"
-  bash "$driver" "$@" wram "$rom" "$state" "$before" >>"$case_dir/retroarch.log" 2>&1 ||
-    fail "RetroArch did not load its own state: $(driver_said)"
-  start_editor
-  load_by_typing "$state"
+# Types money, player 1's hit points, and the values the test ROM's pattern
+# leaves out of bounds (magic points, quantities), then saves and exits.
+type_and_save_over_the_pattern() {
+  local box
   type_into money 7654321
   click tab_player1
   type_into p1_hit_points 4660
@@ -417,27 +411,50 @@ retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
   click save
   expect_box Thalorim "$saved" Return
   exit_by_menu
+}
+
+# Two states as they were and after type_and_save_over_the_pattern, with WRAM
+# from byte BASE on: they differ in the typed fields' bytes alone, which hold
+# the typed values.
+expect_typed_wram() {  # expect_typed_wram BEFORE AFTER BASE
+  local before=$1 after=$2 base=$3 now at want=''
+  # WRAM offsets: money 3716, quantities 3743 to 3749, player 1's hit points
+  # 4116, magic points 4120 and 4248.
+  for at in 3716 3717 3718 3719 3743 3745 3747 3749 4116 4117 4120 4121 4122 4248 4249 4250; do
+    want+="${want:+ }$((base + at))"
+  done
+  now=$(cmp -l "$before" "$after" | awk '{ printf "%s%d", sep, $1 - 1; sep = " " }')
+  [ "$now" = "$want" ] || fail "WRAM changed at \"$now\", expected the typed fields' bytes only: \"$want\""
+  now=$(od -A n -t x1 -j $((base + 3716)) -N 4 "$after" | tr -d ' \n')
+  [ "$now" = b1cb7400 ] || fail "money in WRAM is $now, expected b1cb7400 (7654321)"
+  now=$(od -A n -t x1 -j $((base + 4116)) -N 2 "$after" | tr -d ' \n')
+  [ "$now" = 3412 ] || fail "player 1's hit points in WRAM are $now, expected 3412 (4660)"
+  for at in 3743 3745 3747 3749; do
+    now=$(od -A n -t x1 -j $((base + at)) -N 1 "$after" | tr -d ' \n')
+    [ "$now" = 09 ] || fail "quantity at WRAM $at is $now, expected 09"
+  done
+  for at in 4120 4121 4122 4248 4249 4250; do
+    now=$(od -A n -t x1 -j $((base + at)) -N 1 "$after" | tr -d ' \n')
+    [ "$now" = 07 ] || fail "magic points at WRAM $at are $now, expected 07"
+  done
+}
+
+retroarch_round_trip() {  # retroarch_round_trip [DRIVER OPTION]...
+  local driver=tests/emulators/retroarch_driver.sh
+  local state="$case_dir/game.state" before="$case_dir/before.wram" after="$case_dir/after.wram" now
+  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
+  bash "$driver" "$@" make "$rom" "$state" >"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch made no state: $(driver_said)"
+  bash "$driver" "$@" wram "$rom" "$state" "$before" >>"$case_dir/retroarch.log" 2>&1 ||
+    fail "RetroArch did not load its own state: $(driver_said)"
+  start_editor
+  load_by_typing "$state"
+  type_and_save_over_the_pattern
   now=$(od -A n -t x1 -N 8 "$state" | tr -d ' \n')
   [ "$now" = 23525a4950760123 ] || fail "the saved state starts $now, no longer RZIP's #RZIPv\\x01#"
   bash "$driver" "$@" wram "$rom" "$state" "$after" >>"$case_dir/retroarch.log" 2>&1 ||
     fail "RetroArch did not load the edited state: $(driver_said)"
-  # WRAM offsets: money 3716, quantities 3743 to 3749, player 1's hit points
-  # 4116, magic points 4120 and 4248.
-  now=$(cmp -l "$before" "$after" | awk '{ printf "%s%d", sep, $1 - 1; sep = " " }')
-  [ "$now" = "3716 3717 3718 3719 3743 3745 3747 3749 4116 4117 4120 4121 4122 4248 4249 4250" ] ||
-    fail "WRAM changed at \"$now\", expected the typed fields' bytes only"
-  now=$(od -A n -t x1 -j 3716 -N 4 "$after" | tr -d ' \n')
-  [ "$now" = b1cb7400 ] || fail "money in WRAM is $now, expected b1cb7400 (7654321)"
-  now=$(od -A n -t x1 -j 4116 -N 2 "$after" | tr -d ' \n')
-  [ "$now" = 3412 ] || fail "player 1's hit points in WRAM are $now, expected 3412 (4660)"
-  for at in 3743 3745 3747 3749; do
-    now=$(od -A n -t x1 -j "$at" -N 1 "$after" | tr -d ' \n')
-    [ "$now" = 09 ] || fail "quantity at WRAM $at is $now, expected 09"
-  done
-  for at in 4120 4121 4122 4248 4249 4250; do
-    now=$(od -A n -t x1 -j "$at" -N 1 "$after" | tr -d ' \n')
-    [ "$now" = 07 ] || fail "magic points at WRAM $at are $now, expected 07"
-  done
+  expect_typed_wram "$before" "$after" 0
 }
 
 # Debian's RetroArch with its bsnes-mercury core.
@@ -505,6 +522,97 @@ case_mesen2_state_from_the_command_line() {
   done
 }
 
+# Two archives of bsnes's states, as made and as saved: the same entries in
+# the same order, every one but ENTRY byte for byte as it was (its local
+# record, its data, and its central record but for where it says the local
+# one lies, which a longer or shorter state before it moves). The entry's
+# state is unpacked from both into BEFORE_OUT and AFTER_OUT, and where WRAM
+# starts in it is printed. Python's own ZIP reading and a few lines of nall's
+# RLE, apart from the editor's code.
+compare_bsnes_archives() {  # compare_bsnes_archives BEFORE AFTER ENTRY BEFORE_OUT AFTER_OUT
+  python3 - "$@" <<'PY'
+import struct, sys, zipfile
+
+def entries(path):
+    data = open(path, "rb").read()
+    found = []
+    for info in zipfile.ZipFile(path).infolist():
+        at = info.header_offset
+        name_length, extra_length = struct.unpack("<HH", data[at + 26:at + 30])
+        end = at + 30 + name_length + extra_length + info.compress_size
+        found.append((info.filename, data[at:end], data[end - info.compress_size:end]))
+    directory = data[struct.unpack("<I", data[-6:-2])[0]:-22]
+    records = []
+    while directory:
+        lengths = struct.unpack("<HHH", directory[28:34])
+        size = 46 + sum(lengths)
+        records.append(directory[:42] + directory[46:size])
+        directory = directory[size:]
+    return [(name, local, packed, record) for (name, local, packed), record in zip(found, records)]
+
+def unpacked(entry):
+    length = struct.unpack("<I", entry[4:8])[0]
+    stream = entry[12:12 + length]
+    size = struct.unpack("<Q", stream[:8])[0]
+    state, at = bytearray(), 8
+    while len(state) < size:
+        control = stream[at]
+        if control < 128:
+            state += stream[at + 1:at + 2 + control]
+            at += 2 + control
+        else:
+            state += stream[at + 1:at + 2] * ((control & 127) + 4)
+            at += 2
+    if at != len(stream) or len(state) != size:
+        sys.exit("the state of %s does not unpack as bsnes packs it" % sys.argv[3])
+    return bytes(state)
+
+before, after = entries(sys.argv[1]), entries(sys.argv[2])
+if [e[0] for e in before] != [e[0] for e in after]:
+    sys.exit("the entries were %s, and are %s" % ([e[0] for e in before], [e[0] for e in after]))
+for (name, local, packed, record), (_, local_now, packed_now, record_now) in zip(before, after):
+    if name == sys.argv[3]:
+        state = unpacked(packed)
+        open(sys.argv[4], "wb").write(state)
+        open(sys.argv[5], "wb").write(unpacked(packed_now))
+        # The bare state is 282,231 bytes, WRAM at 644, after any cartridge RAM.
+        print(644 + len(state) - 282231)
+    elif (local, record) != (local_now, record_now):
+        sys.exit("the entry %s changed" % name)
+PY
+}
+
+# Standalone bsnes itself, built by the test command, saves two quick slots of
+# the test ROM and Undo; the archive is given on the editor's command line,
+# the dialog that asks which state is answered with the keyboard (the second
+# most recent: quick slot 2), and the title names it. Saved, the archive
+# differs in that entry alone, whose state unpacked differs in the typed
+# fields' bytes alone.
+case_bsnes_archive_from_the_command_line() {
+  local program archive="$case_dir/game.bsz" made="$case_dir/made.bsz" dialog title base
+  program=$(sed -n 's/^THALORIM_BSNES_PROGRAM:INTERNAL=//p' "$(dirname "$(dirname "$editor")")/CMakeCache.txt" 2>/dev/null)
+  [ -d "$emulator_sources" ] ||
+    skip "no emulator sources at $emulator_sources: put the pinned bsnes-<commit>.tar.gz and its SHA256SUMS there, and the test command builds standalone bsnes"
+  [[ -n "$program" && -x "$program" ]] ||
+    fail "no standalone bsnes at \"$program\"; the test bsnes_standalone_build builds it and says why not"
+  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
+  bash tests/emulators/bsnes/bsnes_driver.sh --bsnes "$program" --slots 2 make "$rom" "$made" >"$case_dir/bsnes.log" 2>&1 ||
+    fail "bsnes made no archive: $(tail -n 3 "$case_dir/bsnes.log")"
+  cp "$made" "$archive"
+  start_editor "$archive"
+  dialog=$(wait_for_window "Choose a Save State" "dialog asking which state") || exit 1
+  focus "$dialog"
+  keys Down Return
+  poll "the dialog asking which state did not close on Enter" is_gone "$dialog"
+  title=$(xdotool getwindowname "$main")
+  [ "$title" = "Thalorim - Quick slot 2" ] || fail "the title is \"$title\", not \"Thalorim - Quick slot 2\""
+  main_answers
+  type_and_save_over_the_pattern
+  base=$(compare_bsnes_archives "$made" "$archive" "Quick/Slot 2.bst" "$case_dir/before.state" "$case_dir/after.state" 2>&1) ||
+    fail "$base"
+  expect_typed_wram "$case_dir/before.state" "$case_dir/after.state" "$((base))"
+}
+
 all_cases=(
   load_then_save_at_once
   typed_value_changes_only_its_field
@@ -515,6 +623,7 @@ all_cases=(
   retroarch_state_loads_in_retroarch
   snes9x_state_loads_in_retroarch
   mesen2_state_from_the_command_line
+  bsnes_archive_from_the_command_line
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
 
