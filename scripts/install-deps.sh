@@ -40,6 +40,9 @@ packages=(
   # Mesen2's emulation core, built from source by the test command: its
   # makefile compiles with clang++ (Debian's clang gives that name) against SDL2
   clang libsdl2-dev
+  # standalone bsnes, built from source by the test command with its GTK 3
+  # window (hiro=gtk3)
+  libgtk-3-dev libgtksourceview-3.0-dev
   # the shell scripts' lint, run as a test
   shellcheck
 )
