@@ -29,6 +29,15 @@ QByteArray unpacked(const ByteSource &content)
     return bytes;
 }
 
+// Whether `packed` is one whole stream, and no more, that unpacks to `bytes`.
+bool unpacksTo(const QByteArray &packed, int wordSize, const QByteArray &bytes)
+{
+    QByteArray out;
+    qint64 used = 0;
+    return rleUnpack(packed.constData(), packed.size(), wordSize, kRleLimit, out, used) == RleUnpacked::Whole && out == bytes
+           && used == packed.size();
+}
+
 void checkRle(const QByteArray &bytes, int wordSize)
 {
     QByteArray out;
@@ -36,19 +45,10 @@ void checkRle(const QByteArray &bytes, int wordSize)
     if (rleUnpack(bytes.constData(), bytes.size(), wordSize, kRleLimit, out, consumed) == RleUnpacked::Whole) {
         FUZZ_CHECK(consumed >= 8 && consumed <= bytes.size(), "a stream took more than it was given");
         FUZZ_CHECK(quint64(out.size()) == le64(bytes.constData()), "a stream unpacked to another length than it says");
-        const QByteArray again = rlePack(out, wordSize);
-        QByteArray back;
-        qint64 used = 0;
-        FUZZ_CHECK(rleUnpack(again.constData(), again.size(), wordSize, kRleLimit, back, used) == RleUnpacked::Whole
-                       && back == out && used == again.size(),
-                   "what a stream unpacked to, packed again, does not unpack to it");
+        FUZZ_CHECK(unpacksTo(rlePack(out, wordSize), wordSize, out), "what a stream unpacked to, packed again, does not unpack to it");
     }
     const QByteArray packed = rlePack(bytes, wordSize);
-    QByteArray back;
-    qint64 used = 0;
-    FUZZ_CHECK(rleUnpack(packed.constData(), packed.size(), wordSize, kRleLimit, back, used) == RleUnpacked::Whole
-                   && back == bytes && used == packed.size(),
-               "bytes packed do not unpack to themselves");
+    FUZZ_CHECK(unpacksTo(packed, wordSize, bytes), "bytes packed do not unpack to themselves");
     // At worst every 128 words cost one byte more.
     const qint64 words = (bytes.size() + wordSize - 1) / wordSize;
     FUZZ_CHECK(packed.size() <= 8 + words * wordSize + (words + 127) / 128, "packing grew the bytes more than literals would");
