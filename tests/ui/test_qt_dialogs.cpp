@@ -46,6 +46,7 @@ struct Seen {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool iconDrawn = false;
+    QString focused;  // the element that takes the keys
 };
 
 // Runs `answer` on the first modal dialog shown, from its own event loop; the
@@ -441,8 +442,10 @@ void TestQtDialogs::stateDialogOpensTheStateChosen()
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, last.center());
         } else {
+            // What takes the keys once the dialog is active, whether or not the system made it so.
+            seen.focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
             for (const QString &key : answer.split(QLatin1Char(' ')))
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
                                 key == QLatin1String("Down") ? Qt::Key_Down : key == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
         }
         if (dialog->isVisible())
@@ -456,6 +459,8 @@ void TestQtDialogs::stateDialogOpensTheStateChosen()
     QCOMPARE(seen.text, QStringLiteral("Game.bsz holds several save states. Which one do you want to edit?"));
     QCOMPARE(listed, QStringList({"Undo | 2026-08-12 18:32:06 (selected)", "Quick slot 2 | 2026-08-12 18:32:04",
                                   "Quick slot 1 | 2026-08-12 18:32:02"}));
+    if (!answer.contains(QLatin1String("OK")) && !answer.contains(QLatin1String("Cancel")) && !answer.contains(QLatin1String("click")))
+        QCOMPARE(seen.focused, QStringLiteral("lstStates"));
     QCOMPARE(result.value_or(-1), chosen);
 }
 
