@@ -138,7 +138,8 @@ void BsnesArchive::choose(const ArchiveEntry *chosen)
         what = QStringLiteral("its state \"%1\" is encrypted or has its sizes after its data, as bsnes never stores one: "
                               "another program rewrote the archive").arg(name);
     } else if (!e.recordsAgree || e.packedSize != e.size) {
-        what = QStringLiteral("the records of its state \"%1\" disagree on its sizes or checksum; it is damaged").arg(name);
+        what = QStringLiteral("the two records of its state \"%1\" disagree on how it is stored (its flags, method, sizes or "
+                              "checksum); it is damaged").arg(name);
     } else if (crc32Of(zip_.dataInPlace(e)) != e.crc32) {
         what = QStringLiteral("its state \"%1\" does not match its checksum (CRC-32); it is damaged").arg(name);
     }

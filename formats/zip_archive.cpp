@@ -111,7 +111,7 @@ QString ZipArchive::walk()
         }
         if (file_.mid(int(entry.localAt + kLocalLength), localNameLength) != entry.name)
             return QStringLiteral("the two records of its entry \"%1\" name it differently; it is damaged").arg(shown(entry.name));
-        entry.recordsAgree = le16(local + 8) == entry.method && le32(local + 14) == entry.crc32
+        entry.recordsAgree = le16(local + 6) == entry.flags && le16(local + 8) == entry.method && le32(local + 14) == entry.crc32
                              && le32(local + 18) == entry.packedSize && le32(local + 22) == entry.size;
         entries_.push_back(entry);
         at += recordLength;

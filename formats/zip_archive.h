@@ -29,8 +29,8 @@ public:
         qint64 recordAt = 0;   // its record in the central directory
         qint64 localAt = 0;    // its local record
         qint64 dataAt = 0;
-        // The local record says what the central one does (method, checksum,
-        // sizes), as it must where no data descriptor follows the data.
+        // The local record says what the central one does (flags, method,
+        // checksum, sizes), as it must where no data descriptor follows the data.
         bool recordsAgree = false;
     };
 

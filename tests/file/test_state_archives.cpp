@@ -272,7 +272,11 @@ void TestStateArchives::refusesDamage_data()
     row("sizes after its data", withLe16(withLe16(base, 6, 8), directoryAt + 8, 8),
         theState + "is encrypted or has its sizes after its data, as bsnes never stores one: another program rewrote the archive");
     row("records disagree on its checksum", withLe32(base, 14, 0x12345678),
-        but + "the records of its state \"Quick slot 1\" disagree on its sizes or checksum; it is damaged");
+        but + "the two records of its state \"Quick slot 1\" disagree on how it is stored (its flags, method, sizes or checksum); "
+              "it is damaged");
+    row("local record alone says its sizes follow its data", withLe16(base, 6, 8),
+        but + "the two records of its state \"Quick slot 1\" disagree on how it is stored (its flags, method, sizes or checksum); "
+              "it is damaged");
     QByteArray badRecord = base;
     badRecord[int(directoryAt)] = 'Q';
     row("central directory damaged", badRecord, but + "its central directory is damaged at record 1 of 1");
