@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fixture {
 
@@ -338,26 +339,31 @@ QByteArray nallRle(const QByteArray &data, int wordSize)
     const int shortest = 4 / wordSize;
     const qint64 words = (data.size() + wordSize - 1) / wordSize;
     const QByteArray padded = data + QByteArray(int(words * wordSize - data.size()), '\0');
-    const auto wordAt = [&padded, wordSize](qint64 i) { return padded.mid(int(i * wordSize), wordSize); };
+    const char *word = padded.constData();
+    const auto same = [word, wordSize](qint64 a, qint64 b) { return std::memcmp(word + a * wordSize, word + b * wordSize, std::size_t(wordSize)) == 0; };
     QByteArray out = le32Bytes(quint32(data.size())) + le32Bytes(0);
-    QByteArray literals;
-    const auto putLiterals = [&out, &literals, wordSize] {
-        if (!literals.isEmpty())
-            out += char(literals.size() / wordSize - 1) + literals;
-        literals.clear();
+    qint64 literalsFrom = 0;
+    qint64 literals = 0;
+    const auto putLiterals = [&] {
+        if (literals > 0)
+            out += char(literals - 1) + QByteArray(word + literalsFrom * wordSize, int(literals * wordSize));
+        literals = 0;
     };
     for (qint64 i = 0; i < words;) {
         qint64 run = 1;
-        while (i + run < words && run < 127 + shortest && wordAt(i + run) == wordAt(i))
+        while (i + run < words && run < 127 + shortest && same(i + run, i))
             ++run;
         if (run >= shortest) {
             putLiterals();
-            out += char(128 | (run - shortest)) + wordAt(i);
+            out += char(128 | (run - shortest)) + QByteArray(word + i * wordSize, wordSize);
             i += run;
             continue;
         }
-        literals += wordAt(i++);
-        if (literals.size() == 128 * wordSize)
+        if (literals == 0)
+            literalsFrom = i;
+        ++literals;
+        ++i;
+        if (literals == 128)
             putLiterals();
     }
     putLiterals();
@@ -396,6 +402,7 @@ QByteArray bsnesUnpacked(const QByteArray &packed)
         return {};
     const qint64 size = getLE(packed, 12, 4);
     QByteArray state;
+    state.reserve(int(std::min<qint64>(size, 16 * 1024 * 1024)));
     for (int at = 20; state.size() < size;) {
         if (at >= packed.size())
             return {};
