@@ -319,7 +319,9 @@ void TestWindows::backHasTheFocus()
     frmAbout *about = window_->aboutWindow();
     QVERIFY(QTest::qWaitForWindowActive(about));
     QPushButton *back = backButton();
-    QTRY_COMPARE(QApplication::focusWidget(), back);
+    // Under Wine, with the other window suites running beside it, the focus
+    // has been seen to take eight seconds to arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, 30000);
     QVERIFY(!back->isDefault());
     QVERIFY(!back->autoDefault());
 
