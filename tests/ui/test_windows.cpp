@@ -320,7 +320,7 @@ void TestWindows::backHasTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(about));
     QPushButton *back = backButton();
     // Under Wine, with the other window suites running beside it, the focus
-    // has been seen to take eight seconds to arrive.
+    // has been seen to take eight to twelve seconds to arrive.
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, 30000);
     QVERIFY(!back->isDefault());
     QVERIFY(!back->autoDefault());
@@ -342,7 +342,7 @@ void TestWindows::backHasTheFocus()
     // Shown again, it still has the focus on "Back".
     chooseAbout();
     QVERIFY(QTest::qWaitForWindowActive(about));
-    QTRY_COMPARE(QApplication::focusWidget(), back);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, 30000);
 }
 
 QTEST_MAIN(TestWindows)
