@@ -63,7 +63,9 @@ void WindowTest::showActive()
 {
     window_->show();
     window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // Under Wine, beside the other window suites on the one X server, the
+    // activation has been seen to take longer than Qt Test's 5 seconds.
+    QVERIFY(QTest::qWaitForWindowActive(window_.get(), 30000));
 }
 
 QString WindowTest::writeImage(const QString &name, const QByteArray &bytes) const

@@ -317,10 +317,10 @@ void TestWindows::backHasTheFocus()
 {
     chooseAbout();
     frmAbout *about = window_->aboutWindow();
-    QVERIFY(QTest::qWaitForWindowActive(about));
+    QVERIFY(QTest::qWaitForWindowActive(about, 30000));
     QPushButton *back = backButton();
-    // Under Wine, with the other window suites running beside it, the focus
-    // has been seen to take eight to twelve seconds to arrive.
+    // Under Wine, with the other window suites running beside it, the
+    // activation and the focus have been seen to take eight to twelve seconds.
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, 30000);
     QVERIFY(!back->isDefault());
     QVERIFY(!back->autoDefault());
@@ -341,7 +341,7 @@ void TestWindows::backHasTheFocus()
 
     // Shown again, it still has the focus on "Back".
     chooseAbout();
-    QVERIFY(QTest::qWaitForWindowActive(about));
+    QVERIFY(QTest::qWaitForWindowActive(about, 30000));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), back, 30000);
 }
 
