@@ -9,6 +9,8 @@
 #include "fields/field_map.h"
 #include "file/save_state_file.h"
 #include "formats/file_magic.h"
+#include "formats/nall_rle.h"
+#include "formats/zlib_codec.h"
 #include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,10 +170,12 @@ long diskUseKb(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? long(st.st_blocks / 2) : -1;
 }
 
-// The load and save rows of one file; saving alternates two value sets, so every save really changes it.
-std::vector<Row> loadAndSave(const QString &path, int runs, const char *load, const char *save)
+// The load and save rows of one file (of an archive, of the state given);
+// saving alternates two value sets, so every save really changes it.
+std::vector<Row> loadAndSave(const QString &path, int runs, const char *load, const char *save,
+                             std::optional<file::StoredState> state = std::nullopt)
 {
-    const file::ReadResult first = file::readFields(path);
+    const file::ReadResult first = file::readFields(path, state);
     if (!first.ok())
         fail(qPrintable(first.error));
     fields::FieldValues other = first.values;
@@ -178,12 +183,15 @@ std::vector<Row> loadAndSave(const QString &path, int runs, const char *load, co
     int saves = 0;
     return {
         measured(load, runs, [&] {
-            if (!file::readFields(path).ok())
+            if (!file::readFields(path, state).ok())
                 fail("a load failed");
         }),
         measured(save, runs, [&] {
-            if (!file::writeFields(path, ++saves % 2 ? other : first.values).isEmpty())
+            file::SaveTarget target(path, state);
+            if (!target.refusal().isEmpty() || !target.write(++saves % 2 ? other : first.values).isEmpty())
                 fail("a save failed");
+            // Packed anew, the state has another checksum to be known by.
+            state = target.state();
         }),
     };
 }
@@ -447,6 +455,71 @@ void otherFormats(int runs)
                 "   deflated at its level 1.\n\n");
 }
 
+// Standalone bsnes's archive of nine quick slots, the middle one chosen,
+// against the least work: reading the archive whole and unpacking the state;
+// for a save, that, packing it again, and writing, syncing and renaming the
+// new file. The states are the tests' own: seeded bytes, the worst case for
+// bsnes's run-length packing.
+void bsnesArchive(int runs)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail("no temporary folder");
+    QList<fixture::ZipEntry> quickSlots;
+    for (int i = 0; i < 9; ++i) {
+        quickSlots.append({QStringLiteral("Quick/Slot %1.bst").arg(i + 1).toLatin1(),
+                      fixture::bsnesPacked(fixture::bsnesStandaloneState(fixture::validWram(quint32(70 + i)))),
+                      fixture::dosStamp(i)});
+    }
+    const QByteArray archive = fixture::bsnesArchive(quickSlots);
+    const QString path = dir.filePath(QStringLiteral("Game.bsz"));
+    const QString temp = dir.filePath(QStringLiteral(".temp"));
+    writeWhole(path, archive, false);
+    std::optional<file::StoredState> state;
+    for (const file::StoredState &s : file::readFields(path).choices) {
+        if (s.name == QLatin1String("Quick slot 5"))
+            state = s;
+    }
+    if (!state)
+        fail("the archive lists no quick slot 5");
+
+    // Where slot 5's packed state lies, past the four before it and its own local record.
+    qint64 at = 0;
+    for (int i = 0; i < 4; ++i)
+        at += 30 + quickSlots[i].name.size() + quickSlots[i].data.size();
+    at += 30 + quickSlots[4].name.size() + 12;
+    const qint64 packedLength = fixture::getLE(quickSlots[4].data, 4, 4);
+    QByteArray unpacked;
+    const auto unpack = [&](const QByteArray &file) {
+        qint64 consumed = 0;
+        if (formats::rleUnpack(file.constData() + at, packedLength, 1, formats::kMaxUnpackedSize, unpacked, consumed)
+            != formats::RleUnpacked::Whole)
+            fail("the bench's own unpacking failed");
+    };
+    const auto leastLoad = [&] { unpack(readWhole(path)); };
+    const auto leastSave = [&] {
+        QByteArray file = readWhole(path);
+        unpack(file);
+        const QByteArray packed = formats::rlePack(unpacked, 1);
+        syncedRename(file.replace(int(at), int(packedLength), packed), temp, path);
+    };
+
+    const std::vector<Row> rows = loadAndSave(path, runs, "load", "save", state);
+    writeWhole(path, archive, false);
+    const double least[] = {median(timeRuns(runs, leastLoad)), median(timeRuns(runs, leastSave))};
+    std::printf("\n5. Standalone bsnes's archive of nine quick slots, %d KB, the middle one chosen, %d runs each;\n"
+                "   goal: <= 1.20 x the least work\n", int(archive.size() / 1024), runs);
+    std::printf("   %-34s %10s %10s %10s\n", "", "median", "least", "x least");
+    for (int i = 0; i < 2; ++i) {
+        const double m = median(rows[std::size_t(i)].ms);
+        std::printf("   %-34s %7.3f ms %7.3f ms %9.2fx   %s\n", i == 0 ? "  load" : "  save", m, least[i], m / least[i],
+                    m / least[i] <= 1.20 ? "met" : "MISSED");
+    }
+    std::printf("   least work: reading the archive whole and unpacking the state; for a save, that, packing it\n"
+                "   again, and writing, syncing and renaming the new file. The states are seeded bytes, the worst\n"
+                "   case for bsnes's run-length packing.\n\n");
+}
+
 struct StartUp {
     double shownMs;   // from spawning the process to its first painted frame
     double exitMs;    // from spawning to the end of the process
@@ -550,5 +623,6 @@ int main(int argc, char *argv[])
     fileAccess(fileRuns);
     otherFormats(std::max(1, fileRuns / 4));
     startUp(startRuns);
+    bsnesArchive(std::max(1, fileRuns / 4));
     return 0;
 }

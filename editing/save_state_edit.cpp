@@ -63,14 +63,16 @@ QStringList listEntries(const Field &field)
     return names;
 }
 
-QString SaveStateEdit::load(const QString &path)
+QString SaveStateEdit::load(const QString &path, const std::optional<StoredState> &state)
 {
-    const ReadResult read = readFields(path);
+    const ReadResult read = readFields(path, state);
     loadNotice_ = read.notice;
+    choices_ = read.choices;
     if (!read.ok())
         return read.error;
     values_ = read.values;
     path_ = path;
+    state_ = read.state;
     return {};
 }
 
@@ -106,7 +108,7 @@ SaveOutcome SaveStateEdit::save(const Entries &entries)
     SaveOutcome outcome;
     // Open and locked from here to the end of the write, so that the bytes
     // between the fields are taken as they are when the fields are written.
-    SaveTarget target(path_);
+    SaveTarget target(path_, state_);
     outcome.notice = target.notice();
     if (!target.refusal().isEmpty()) {
         outcome.kind = SaveOutcome::Kind::FileRefused;
@@ -129,6 +131,7 @@ SaveOutcome SaveStateEdit::save(const Entries &entries)
         return outcome;
     }
     values_ = values;
+    state_ = target.state();
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 // a field index and passes on what the user left in it.
 
 #include "fields/field_map.h"
+#include "file/save_state_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,16 +40,26 @@ struct SaveOutcome {
     std::vector<std::pair<std::size_t, int>> chosenEntries;
 };
 
+// A state of a file that holds several (standalone bsnes's archive): its
+// name as the emulator gives it, and when it was saved.
+using StoredState = file::StoredState;
+
 class SaveStateEdit final {
 public:
     // Reads every field of the file, which becomes the one that saves write.
     // Returns the message that refuses the file, or an empty string; a
-    // refused file changes nothing.
-    [[nodiscard]] QString load(const QString &path);
+    // refused file changes nothing. A file of several states is read at the
+    // one `state` names; with none named it is refused, and choices() lists
+    // them for the user to choose from.
+    [[nodiscard]] QString load(const QString &path, const std::optional<StoredState> &state = std::nullopt);
     // What the last load did besides reading (a file put back), for the user; or empty.
     const QString &loadNotice() const { return loadNotice_; }
+    // The states the last load found to choose from, most recent first; empty unless it needed a choice.
+    const std::vector<StoredState> &choices() const { return choices_; }
     const QString &path() const { return path_; }
     bool hasFile() const { return !path_.isEmpty(); }
+    // The state of the file being edited, where it holds several; nothing for any other file.
+    const std::optional<StoredState> &state() const { return state_; }
 
     // The raw value of a field, as read, taken or granted.
     quint32 stored(std::size_t field) const { return values_[field]; }
@@ -79,6 +90,8 @@ private:
 
     QString path_;
     QString loadNotice_;
+    std::vector<StoredState> choices_;
+    std::optional<StoredState> state_;
     fields::FieldValues values_{};
 };
 

@@ -75,13 +75,17 @@ bool restore(const NativeFile &file, const QByteArray &old, qint64 runOffset)
 
 FileLeft left(bool restored) { return restored ? FileLeft::AsItWas : FileLeft::MaybeChanged; }
 
-// Recognises the format of the file open as `path` and reads the run of its fields.
-FileProblem locateAndRead(const NativeFile &file, const QString &path, formats::SaveState &state, char *run)
+const StoredState *chosen(const std::optional<StoredState> &state) { return state ? &*state : nullptr; }
+
+// Recognises the format of the file open as `path` and reads the run of its
+// fields (of an archive of states, of the state `stored` names).
+FileProblem locateAndRead(const NativeFile &file, const QString &path, const std::optional<StoredState> &stored,
+                          formats::SaveState &state, char *run)
 {
     qint64 size = 0;
     if (const SystemError error = file.size(size); error.failed())
         return FileProblem::of(Kind::CannotRead, error);
-    state = formats::SaveState::open(file, size, path);
+    state = formats::SaveState::open(file, size, path, chosen(stored));
     FileProblem problem = FileProblem::worded(state.problem());
     if (problem.ok())
         problem = readRun(file, state, run);
@@ -107,7 +111,7 @@ FileProblem checkRewrite(const NativeFile &file, const QString &path, platform::
 
 } // namespace
 
-ReadResult readFields(const QString &path)
+ReadResult readFields(const QString &path, const std::optional<StoredState> &state)
 {
     ReadResult result;
     FileProblem problem;
@@ -118,25 +122,30 @@ ReadResult readFields(const QString &path)
     }
     formats::SaveState format;
     char run[kRunLength];
-    problem = locateAndRead(file, path, format, run);
+    problem = locateAndRead(file, path, state, format, run);
     // Only read from: nothing a failed close could lose.
     static_cast<void>(file.close());
-    if (!problem.ok())
+    result.choices = format.choices();
+    if (!problem.ok()) {
         result.error = fileMessage(path, Purpose::Load, problem);
-    else
-        result.values = fieldsAt(run, kRunStart);
+        return result;
+    }
+    result.values = fieldsAt(run, kRunStart);
+    if (const StoredState *read = format.entry())
+        result.state = *read;
     return result;
 }
 
-SaveTarget::SaveTarget(const QString &path)
+SaveTarget::SaveTarget(const QString &path, const std::optional<StoredState> &state)
     : path_(path)
+    , state_(state)
     , format_(std::make_unique<formats::SaveState>())
 {
     FileProblem problem;
     file_ = openLocked(path, Purpose::Save, problem, notice_);
     if (problem.ok()) {
         char run[kRunLength];
-        problem = locateAndRead(file_, path, *format_, run);
+        problem = locateAndRead(file_, path, state_, *format_, run);
         if (problem.ok() && format_->compressed())
             problem = checkRewrite(file_, path, plan_);
         if (!problem.ok())
@@ -203,7 +212,7 @@ QString SaveTarget::rewrite(const FieldValues &values)
     const formats::SaveState &now = same ? *format_ : changed;
     QByteArray run(kRunLength, Qt::Uninitialized);
     if (problem.ok())
-        problem = same ? readRun(file_, *format_, run.data()) : locateAndRead(file_, path_, changed, run.data());
+        problem = same ? readRun(file_, *format_, run.data()) : locateAndRead(file_, path_, state_, changed, run.data());
     if (problem.ok() && !now.compressed())
         problem = FileProblem::of(Kind::ChangedWhileOpen);
     // A link made or a mode changed since the check would make the rename lose it.
@@ -220,21 +229,24 @@ QString SaveTarget::rewrite(const FieldValues &values)
     }
     problem.failure = platform::replaceFile(file_, plan_, file);
     close();  // only now: the locks held the old file until the new one took its place
-    if (problem.failure.ok())
+    if (problem.failure.ok()) {
+        if (now.entry())
+            state_ = now.entryIn(file);
         return {};
+    }
     problem.kind = Kind::ReplaceFailed;
     problem.size = file.size();
     return fileMessage(path_, Purpose::Save, problem, left(!problem.failure.fileReplaced()));
 }
 
-QString checkSaveTarget(const QString &path)
+QString checkSaveTarget(const QString &path, const std::optional<StoredState> &state)
 {
-    return SaveTarget(path).refusal();
+    return SaveTarget(path, state).refusal();
 }
 
-QString writeFields(const QString &path, const FieldValues &values)
+QString writeFields(const QString &path, const FieldValues &values, const std::optional<StoredState> &state)
 {
-    SaveTarget target(path);
+    SaveTarget target(path, state);
     if (!target.refusal().isEmpty())
         return target.refusal();
     return target.write(values);

@@ -9,6 +9,7 @@
 
 #include "fields/field_codec.h"  // fields::fieldsFromBytes and fields::putFields, for the callers that lay images
 #include "fields/field_map.h"
+#include "formats/archive_entry.h"
 #include "platform/file_replace.h"
 #include "platform/native_file.h"
 
@@ -16,6 +17,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace formats {
 class SaveState;
@@ -24,22 +27,33 @@ class SaveState;
 namespace file {
 
 
+// A state of a file that holds several (standalone bsnes's archive).
+using StoredState = formats::ArchiveEntry;
+
 struct ReadResult {
     fields::FieldValues values{};
     QString error;   // a message for the user, naming the file; empty on success
     QString notice;  // what the load did besides reading, for the user: a file put back; or empty
+    std::optional<StoredState> state;  // an archive's: the state read
+    // An archive of several states read with none chosen (refused, and no
+    // field read): them, most recent first, to choose from.
+    std::vector<StoredState> choices;
     bool ok() const { return error.isEmpty(); }
 };
 
-// Reads every field of a complete save state, and no other byte of it.
-[[nodiscard]] ReadResult readFields(const QString &path);
+// Reads every field of a complete save state, and no other byte of it; of
+// an archive of states, of the state `state` names, which must still be
+// that very state.
+[[nodiscard]] ReadResult readFields(const QString &path, const std::optional<StoredState> &state = std::nullopt);
 
 // One save into one file: opened once, for reading and writing, and locked
 // against other programs from the open to the end of the write. The file is
 // closed when the write ends or the object goes away.
 class SaveTarget final {
 public:
-    explicit SaveTarget(const QString &path);
+    // An archive of states is saved into the state `state` names, which
+    // must still be the one loaded.
+    explicit SaveTarget(const QString &path, const std::optional<StoredState> &state = std::nullopt);
     ~SaveTarget();
     SaveTarget(const SaveTarget &) = delete;
     SaveTarget &operator=(const SaveTarget &) = delete;
@@ -56,12 +70,15 @@ public:
     // failure, or an empty string once the new values are on the disk. Call
     // once, and only when refusal() is empty.
     [[nodiscard]] QString write(const fields::FieldValues &values);
+    // An archive's state as the write left it, for the next save to know it by.
+    const std::optional<StoredState> &state() const { return state_; }
 
 private:
     void close();
     [[nodiscard]] QString rewrite(const fields::FieldValues &values);
 
     QString path_;
+    std::optional<StoredState> state_;
     QString refusal_;
     QString notice_;
     platform::NativeFile file_;
@@ -70,9 +87,10 @@ private:
 };
 
 // Whether a save into `path` could go ahead now: the refusal, or an empty string.
-[[nodiscard]] QString checkSaveTarget(const QString &path);
+[[nodiscard]] QString checkSaveTarget(const QString &path, const std::optional<StoredState> &state = std::nullopt);
 
 // Opens, checks and writes in one go; the refusal or failure, or an empty string.
-[[nodiscard]] QString writeFields(const QString &path, const fields::FieldValues &values);
+[[nodiscard]] QString writeFields(const QString &path, const fields::FieldValues &values,
+                                  const std::optional<StoredState> &state = std::nullopt);
 
 } // namespace file

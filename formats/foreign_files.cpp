@@ -75,19 +75,6 @@ quint32 le16(const char *bytes) { return quint8(bytes[0]) | quint32(quint8(bytes
 
 bool isOfAnotherAresSystem(Places &file) { return isAresStateOfAnotherSystem(file.head()); }
 
-// Standalone bsnes keeps its states in an uncompressed ZIP archive whose
-// entries are named "Quick/Slot 1.bst" and so on; the first entry's name
-// follows the 30-byte header of its local file record.
-bool isBsnesArchive(Places &file)
-{
-    const QByteArray &h = file.head();
-    if (h.size() < 30)
-        return false;
-    const int nameLength = quint8(h[26]) | quint8(h[27]) << 8;
-    const QByteArray name = h.mid(30, nameLength);
-    return name.startsWith("Quick/") || name.startsWith("Slot ") || name.endsWith(".bst");
-}
-
 // A SNES game image's internal header: 64 bytes at $FFC0 of the bank the
 // console starts in, which lies at 0x7FC0 of a LoROM image, 0xFFC0 of a HiROM
 // one and 0x40FFC0 of an ExHiROM one; 512 bytes further on where a copier's
@@ -132,8 +119,7 @@ bool isSnesGameImage(Places &file)
 }
 
 enum class Refusal {
-    NotASaveState,   // "it is a PNG image, not a save state"
-    NotEditableYet,  // "it is a standalone bsnes save-state archive (.bsz), which this editor cannot edit yet"
+    NotASaveState,    // "it is a PNG image, not a save state"
     OfAnotherSystem,  // "it is an ares save state of another system"
 };
 
@@ -153,8 +139,6 @@ constexpr ForeignKind kForeignKinds[] = {
     // libmagic says "data": ares gives each system's states versions of their
     // own, and those the Super Famicom's never had are another system's.
     {mark(0, "BST1"), {}, isOfAnotherAresSystem, "an ares save state of another system", Refusal::OfAnotherSystem},
-    // libmagic says "Zip archive data": only the entries' names tell bsnes's archive.
-    {mark(0, "PK\x03\x04"), {}, isBsnesArchive, "a standalone bsnes save-state archive (.bsz)", Refusal::NotEditableYet},
     // libmagic has no check for a SNES game image (it says "data"): the
     // header's checksum tells it, at the three places it may lie.
     {{}, {}, isSnesGameImage, "a SNES game image"},
@@ -164,8 +148,6 @@ QString refusalFor(const ForeignKind &kind)
 {
     const QLatin1String what(kind.what);
     switch (kind.refusal) {
-    case Refusal::NotEditableYet:
-        return QStringLiteral("it is %1, which this editor cannot edit yet").arg(what);
     case Refusal::OfAnotherSystem:
         return QStringLiteral("it is %1").arg(what);
     case Refusal::NotASaveState:

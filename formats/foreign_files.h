@@ -5,8 +5,7 @@
 // a state of any emulator here is never judged by it. The few kinds it
 // cannot tell, or tells with less than the refusal should say, are rows of
 // one table here, checked before any save-state format: an ares state of
-// another system, standalone bsnes's archive of states, and a SNES game image; a battery
-// save is told by its name.
+// another system and a SNES game image; a battery save is told by its name.
 
 #include "formats/byte_source.h"
 #include "formats/file_magic.h"

@@ -1,5 +1,7 @@
 #include "formats/save_state.h"
 
+#include "formats/bsnes_archive.h"
+#include "formats/bsnes_bst_file.h"
 #include "formats/foreign_files.h"
 #include "formats/format_table.h"
 #include "formats/gzip_stream.h"
@@ -10,6 +12,7 @@
 #include "formats/zlib_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace formats {
 
@@ -17,6 +20,8 @@ namespace {
 
 // Compressed data a little larger than what it unpacks to is possible; more is no save state.
 constexpr qint64 kMaxPackedSize = 2 * kMaxUnpackedSize;
+// A compressed file is read whole in reads of this length.
+constexpr int kPieceLength = 65536;
 
 // Up to `length` bytes from the start; fewer where the file ends sooner.
 QString readStart(const platform::NativeFile &file, qint64 length, QByteArray &bytes)
@@ -34,20 +39,27 @@ QString readWhole(const platform::NativeFile &file, qint64 fileSize, QByteArray 
         return QStringLiteral("it is %1 bytes long, more than any compressed save state of these emulators")
             .arg(grouped(fileSize));
     }
-    packed.clear();
-    packed.reserve(int(fileSize));
-    char piece[65536];
+    // Read straight into place, a piece at a time.
+    packed.resize(int(fileSize + kPieceLength));
+    qint64 done = 0;
     for (;;) {
-        const platform::Transfer read = file.readAt(packed.size(), piece, sizeof piece);
-        if (read.error.failed())
+        if (packed.size() - done < kPieceLength)
+            packed.resize(int(std::min<qint64>(2 * packed.size(), kMaxPackedSize + kPieceLength)));
+        const platform::Transfer read = file.readAt(done, packed.data() + done, kPieceLength);
+        if (read.error.failed()) {
+            packed.clear();
             return cannotRead(read.error);
-        packed.append(piece, int(read.done));
-        if (packed.size() > kMaxPackedSize) {
+        }
+        done += read.done;
+        if (done > kMaxPackedSize) {
+            packed.clear();
             return QStringLiteral("it is more than %1 bytes long, more than any compressed save state of these emulators")
                 .arg(grouped(kMaxPackedSize));
         }
-        if (read.done < qint64(sizeof piece))
+        if (read.done < kPieceLength) {
+            packed.resize(int(done));
             return {};
+        }
     }
 }
 
@@ -63,16 +75,17 @@ Located locateGzipContent(const ByteSource &content)
 }
 
 // A compressed file: its kind recognised by its first bytes, opened from the
-// whole file, and the walk for what it may hold. Opening gives no container
-// where the file turns out to hold its state uncompressed.
+// whole file (an archive of states: at the state chosen), and the walk for
+// what it may hold. Opening gives no container where the file turns out to
+// hold its state uncompressed.
 struct Compression {
     bool (*recognises)(const QByteArray &head);
-    std::shared_ptr<const Container> (*open)(const QByteArray &file, QString &problem);
+    std::shared_ptr<const Container> (*open)(const QByteArray &file, const ArchiveEntry *chosen, QString &problem);
     Located (*locate)(const ByteSource &content);
 };
 
 template <typename File, auto... extra>
-std::shared_ptr<const Container> openPacked(const QByteArray &bytes, QString &problem)
+std::shared_ptr<const Container> openPacked(const QByteArray &bytes, const ArchiveEntry *, QString &problem)
 {
     auto file = std::make_shared<const File>(bytes, extra...);
     problem = file->problem();
@@ -82,11 +95,18 @@ std::shared_ptr<const Container> openPacked(const QByteArray &bytes, QString &pr
 // Mesen2 compresses its fields or stores them as they are, which its flag
 // tells only past the screenshot: a stored state gives no container, and is
 // read and patched where it lies, as a plain file.
-std::shared_ptr<const Container> openMesen2(const QByteArray &bytes, QString &problem)
+std::shared_ptr<const Container> openMesen2(const QByteArray &bytes, const ArchiveEntry *, QString &problem)
 {
     auto file = std::make_shared<const Mesen2File>(bytes);
     problem = file->problem();
     return problem.isEmpty() && file->stored() ? nullptr : file;
+}
+
+std::shared_ptr<const Container> openBsnesArchive(const QByteArray &bytes, const ArchiveEntry *chosen, QString &problem)
+{
+    auto archive = std::make_shared<const BsnesArchive>(bytes, chosen);
+    problem = archive->problem();
+    return archive;
 }
 
 const Compression kCompressions[] = {
@@ -94,13 +114,21 @@ const Compression kCompressions[] = {
     // A long movie takes a standalone Snes9x state past the bound on what it unpacks to.
     {startsGzip, openPacked<GzipFile, snes9xLengthWithMovie>, locateGzipContent},
     {startsMesen2, openMesen2, findMesen2Wram},
+    {startsBsnesArchive, openBsnesArchive, findPackedBsnesWram},
+    {startsPackedBsnesState, openPacked<BsnesBstFile>, findPackedBsnesWram},
 };
 
 bool startsZsnes(const QByteArray &head) { return head.startsWith("ZSNES Save State File"); }
 
+// A state chosen in an archive that another program has since put something else in place of.
+QString noLongerTheArchive()
+{
+    return QStringLiteral("it is no longer the archive of states that was loaded; load it again");
+}
+
 } // namespace
 
-SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, const QString &name)
+SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, const QString &name, const ArchiveEntry *chosen)
 {
     SaveState state;
     const auto plain = std::make_shared<const PlainFile>(file, fileSize);
@@ -124,12 +152,18 @@ SaveState SaveState::open(const platform::NativeFile &file, qint64 fileSize, con
             continue;
         QString problem = readWhole(file, fileSize, state.packed_);
         if (problem.isEmpty())
-            state.container_ = compression.open(state.packed_, problem);
+            state.container_ = compression.open(state.packed_, chosen, problem);
         if (problem.isEmpty() && !state.container_) {
             state.packed_.clear();
             break;
         }
+        if (problem.isEmpty() && chosen && !state.container_->entry())
+            problem = noLongerTheArchive();
         state.located_ = problem.isEmpty() ? compression.locate(state.container_->content()) : Located::refused(problem);
+        return state;
+    }
+    if (chosen) {
+        state.located_ = Located::refused(noLongerTheArchive());
         return state;
     }
     state.container_ = plain;
@@ -155,16 +189,42 @@ QString SaveState::read(qint64 offset, char *out, qint64 length) const
 
 QString SaveState::unchanged(const platform::NativeFile &file, bool &same) const
 {
-    QByteArray again;
-    const QString problem = readWhole(file, packed_.size(), again);
-    same = problem.isEmpty() && again == packed_;
-    return problem;
+    // Piece by piece, as open() read it: a large file needs no second copy.
+    same = false;
+    char piece[kPieceLength];
+    for (qint64 at = 0;; at += kPieceLength) {
+        const platform::Transfer read = file.readAt(at, piece, sizeof piece);
+        if (read.error.failed())
+            return cannotRead(read.error);
+        if (read.done > packed_.size() - at || std::memcmp(piece, packed_.constData() + at, std::size_t(read.done)) != 0)
+            return {};
+        if (read.done < qint64(sizeof piece)) {
+            same = at + read.done == packed_.size();
+            return {};
+        }
+    }
 }
 
 QString SaveState::rewritten(qint64 offset, const QByteArray &bytes, QByteArray &file) const
 {
     Q_ASSERT(ok() && compressed());
     return container_->rewritten(offset, bytes, file);
+}
+
+const ArchiveEntry *SaveState::entry() const
+{
+    return ok() && container_ ? container_->entry() : nullptr;
+}
+
+std::vector<ArchiveEntry> SaveState::choices() const
+{
+    return container_ ? container_->choices() : std::vector<ArchiveEntry>();
+}
+
+std::optional<ArchiveEntry> SaveState::entryIn(const QByteArray &rewritten) const
+{
+    const ArchiveEntry *chosen = entry();
+    return chosen ? BsnesArchive::stateIn(rewritten, chosen->path) : std::nullopt;
 }
 
 } // namespace formats

@@ -37,10 +37,12 @@ declare -A flags=(
   [rzip]="-max_len=400000"
   [gzip_stream]="-max_len=400000"
   [mesen2_state]="-max_len=400000"
+  [bsnes_archive]="-max_len=200000"
 )
 
 status=0
-for target in number_entry file_load snes9x_snapshot bsnes_blob bsnes_state ares_state retroarch_state rzip gzip_stream mesen2_state; do
+for target in number_entry file_load snes9x_snapshot bsnes_blob bsnes_state ares_state retroarch_state rzip gzip_stream \
+  mesen2_state bsnes_archive; do
   work="$build_dir/corpus/$target"   # new inputs land here, never in the seeds
   artifacts="$build_dir/artifacts/$target"
   log="$build_dir/fuzz-$target.log"

@@ -45,6 +45,9 @@ packages=(
   # Extension library, ares v126 links them; and Debian's ares program, driven
   # on an X server
   ares libx11-dev libxext-dev
+  # standalone bsnes, built from source by the test command with its GTK 3
+  # window (hiro=gtk3)
+  libgtk-3-dev libgtksourceview-3.0-dev
   # the shell scripts' lint, run as a test
   shellcheck
 )

@@ -2,6 +2,7 @@
 // Every message box and the file-open dialog of the main window go through
 // this seam, so that tests can answer them without a modal loop.
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -9,6 +10,11 @@
 class DialogSeam {
 public:
     enum class Icon { None, Exclamation };
+    // One state of a file that holds several, as the dialog that asks lists it.
+    struct StateRow {
+        QString name;   // as its emulator names it: "Quick slot 1"
+        QString saved;  // when, as the dialog shows it
+    };
 
     virtual ~DialogSeam() = default;
 
@@ -18,4 +24,7 @@ public:
     virtual bool askYesNo(const QString &text, const QString &title) = 0;
     // The file-open dialog: the path the user confirmed, or nothing on cancel.
     virtual std::optional<QString> chooseFileToOpen() = 0;
+    // The dialog that asks which of the states of `fileName` to open, the
+    // first row selected: the row chosen, or nothing on Cancel.
+    virtual std::optional<int> chooseState(const QString &fileName, const QList<StateRow> &states) = 0;
 };

@@ -10,6 +10,7 @@
 
 struct EditorState {
     QString SaveStatePath;                  // empty until a file was loaded
+    QString StateName;                      // of a file of several states, the one open: "Quick slot 1"
     std::array<quint8, 2> WeaponCode{};     // player 1, player 2
     std::array<quint8, 4> ItemCode{};       // item slots 1 to 4
     std::array<quint8, 2> SpecialItemFlags{};

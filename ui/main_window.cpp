@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -95,6 +96,7 @@ EditorState frmThalorim::state() const
 {
     EditorState state;
     state.SaveStatePath = edit_.path();
+    state.StateName = edit_.state() ? edit_.state()->name : QString();
     state.WeaponCode = bytesOf<2>(edit_, Owner::Weapon);
     state.ItemCode = bytesOf<4>(edit_, Owner::Item);
     state.SpecialItemFlags = bytesOf<2>(edit_, Owner::SpecialItems);
@@ -197,18 +199,34 @@ void frmThalorim::loadChosenFile(const QString &path)
     LoadSaveState(path);
 }
 
-void frmThalorim::LoadSaveState(const QString &path)
+void frmThalorim::LoadSaveState(const QString &path, const std::optional<editing::StoredState> &state)
 {
     // A file that cannot be loaded leaves the window describing the previous one.
-    const QString refusal = edit_.load(path);
+    const QString refusal = edit_.load(path, state);
     // Told first: a file put back is what the load then reads, or refuses.
     if (!edit_.loadNotice().isEmpty())
         dialogs_->showMessage(edit_.loadNotice());
+    if (const std::vector<editing::StoredState> choices = edit_.choices(); !choices.empty()) {
+        QList<DialogSeam::StateRow> rows;
+        for (const editing::StoredState &choice : choices)
+            rows.append({choice.name, choice.saved.toString(QLatin1String(texts::kSavedFormat))});
+        const std::optional<int> chosen = dialogs_->chooseState(QFileInfo(path).fileName(), rows);
+        if (chosen && *chosen >= 0 && std::size_t(*chosen) < choices.size())
+            LoadSaveState(path, choices[std::size_t(*chosen)]);
+        return;
+    }
     if (!refusal.isEmpty()) {
         dialogs_->showMessage(refusal);
         return;
     }
     boxes_.showLoaded(edit_);
+    showStateName();
+}
+
+void frmThalorim::showStateName()
+{
+    const QString title = QString::fromLatin1(texts::kApplicationTitle);
+    setWindowTitle(edit_.state() ? QString::fromLatin1(texts::kTitleWithState).arg(title, edit_.state()->name) : title);
 }
 
 void frmThalorim::cmdSave_Click()

@@ -51,8 +51,12 @@ private:
 
     void Form_Load();
     void mnuFileLoad_Click();
-    // Reads the file's fields into the model and shows them, or says why it cannot be loaded.
-    void LoadSaveState(const QString &path);
+    // Reads the file's fields into the model and shows them, or says why it
+    // cannot be loaded; a file of several states asks first which one, and
+    // Cancel leaves everything as it was.
+    void LoadSaveState(const QString &path, const std::optional<editing::StoredState> &state = std::nullopt);
+    // The title bar names the state open, where the file holds several.
+    void showStateName();
     void cmdSave_Click();
     void mnuSave_Click();
     // Checks every entry and saves them into the loaded file, then says how it went.

@@ -17,6 +17,19 @@ inline constexpr char kSpecialItemsPrompt[] =
     "Do you want to edit the Special Items? It will overwrite current items.";
 inline constexpr char kMagicPrompt[] = "Do you want to edit the Magic?  It will overwrite current Magic.";
 
+// The dialog that asks which state of an archive to open (standalone bsnes's
+// .bsz), and the main window's title once one is open: "Thalorim - Quick slot 1".
+inline constexpr char kChooseStateTitle[] = "Choose a Save State";
+// %1: the file's name.
+inline constexpr char kChooseState[] = "%1 holds several save states. Which one do you want to edit?";
+inline constexpr char kStateColumn[] = "State";
+inline constexpr char kSavedColumn[] = "Saved";
+// When a state was saved, as bsnes's own State Manager shows it.
+inline constexpr char kSavedFormat[] = "yyyy-MM-dd hh:mm:ss";
+inline constexpr char kOk[] = "OK";
+inline constexpr char kCancel[] = "Cancel";
+inline constexpr char kTitleWithState[] = "%1 - %2";
+
 // The Load dialog's filters: save states first, then every file.
 inline constexpr char kSaveStatesFilter[] = "Save states";
 inline constexpr char kAllFilesFilter[] = "All files (*)";
@@ -31,6 +44,7 @@ inline constexpr const char *kSaveStatePatterns[] = {
     "*.state*",              // RetroArch, with every core: *.state, *.state1..., *.state.auto
     "*.bs[1-9] *.bsu *.blu", // ares: slots 1 to 9, and the states its undo keeps
     "*.mss",                 // Mesen2
+    "*.bsz *.bst",           // standalone bsnes: its archive of states, and a state kept as a file of its own
 };
 
 // Menus.

@@ -1,5 +1,6 @@
 #include "ui/qt_dialogs.h"
 
+#include "ui/choose_state_dialog.h"
 #include "ui/fonts.h"
 #include "ui/messages.h"
 
@@ -113,4 +114,12 @@ std::optional<QString> QtDialogs::chooseFileToOpen()
     if (result != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog_->selectedFiles().constFirst();
+}
+
+std::optional<int> QtDialogs::chooseState(const QString &fileName, const QList<StateRow> &states)
+{
+    frmChooseState dialog(fileName, states, parent_);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
+        return std::nullopt;
+    return dialog.chosen();
 }

@@ -13,6 +13,7 @@ public:
     void showMessage(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title) override;
     std::optional<QString> chooseFileToOpen() override;
+    std::optional<int> chooseState(const QString &fileName, const QList<StateRow> &states) override;
 
 private:
     QWidget *parent_;

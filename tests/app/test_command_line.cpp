@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "platform/arguments.h"
 #include "tests/support/foreign_fixture.h"
+#include "tests/support/format_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/save_state_fixture.h"
 #include "tests/support/window_test.h"
@@ -49,8 +50,19 @@ public:
         unexpected << QStringLiteral("file dialog");
         return std::nullopt;
     }
+    std::optional<int> chooseState(const QString &fileName, const QList<StateRow> &) override
+    {
+        statesAskedFor << fileName;
+        if (stateChoices.isEmpty()) {
+            unexpected << QStringLiteral("state choice");
+            return std::nullopt;
+        }
+        return stateChoices.takeFirst();
+    }
 
     QStringList messages;
+    QStringList statesAskedFor;
+    QList<std::optional<int>> stateChoices;
     QList<bool> shownOverWindow;
     QStringList unexpected;
 };
@@ -78,14 +90,17 @@ private slots:
     void fileThatCannotLoadShowsMessageOverEmptyWindow();
     void otherKindOfFileIsRefusedOverEmptyWindow_data();
     void otherKindOfFileIsRefusedOverEmptyWindow();
+    void archiveAsksWhichStateAsFileLoadDoes();
     void noArgumentsStartAsBefore();
     void answersWithoutWindow_data();
     void answersWithoutWindow();
 
 private:
     // Starts the editor in this process as main() does with these arguments,
-    // handed over as the system hands them to main().
-    std::unique_ptr<frmThalorim> start(const QStringList &arguments, WatchingDialogs *&dialogs);
+    // handed over as the system hands them to main(); a state dialog is
+    // answered with `stateChoices`.
+    std::unique_ptr<frmThalorim> start(const QStringList &arguments, WatchingDialogs *&dialogs,
+                                       const QList<std::optional<int>> &stateChoices = {});
 };
 
 void TestCommandLine::init()
@@ -98,7 +113,8 @@ void TestCommandLine::cleanup()
     closeWindow();
 }
 
-std::unique_ptr<frmThalorim> TestCommandLine::start(const QStringList &arguments, WatchingDialogs *&dialogs)
+std::unique_ptr<frmThalorim> TestCommandLine::start(const QStringList &arguments, WatchingDialogs *&dialogs,
+                                                    const QList<std::optional<int>> &stateChoices)
 {
     QStringList read{QStringLiteral("thalorim-editor")};
 #ifdef Q_OS_UNIX
@@ -120,6 +136,7 @@ std::unique_ptr<frmThalorim> TestCommandLine::start(const QStringList &arguments
     if (command.action != CommandLine::Action::OpenWindow)
         qFatal("the arguments %s open no window", qPrintable(arguments.join(' ')));
     auto seam = std::make_unique<WatchingDialogs>();
+    seam->stateChoices = stateChoices;
     dialogs = seam.get();
     return startEditor(command.file, std::move(seam));
 }
@@ -236,6 +253,33 @@ void TestCommandLine::otherKindOfFileIsRefusedOverEmptyWindow()
     QCOMPARE(snapshot(started.get()), fresh);
     QVERIFY(started->state().SaveStatePath.isEmpty());
     QVERIFY2(fixture::readFile(path) == file, "the refused file changed");
+}
+
+// Standalone bsnes's archive named at the start asks which state to open, as
+// File > Load asks, and opens the one chosen.
+void TestCommandLine::archiveAsksWhichStateAsFileLoadDoes()
+{
+    QList<fixture::ZipEntry> entries;
+    for (int i = 0; i < 3; ++i) {
+        QByteArray wram = fixture::validWram(quint32(60 + i));
+        fixture::putLE(wram, 3716, 4, quint32(1000 + i));  // money
+        entries.append({QStringLiteral("Quick/Slot %1.bst").arg(i + 1).toLatin1(),
+                        fixture::bsnesPacked(fixture::bsnesStandaloneState(wram)), fixture::dosStamp(i)});
+    }
+    const QString path = writeImage(QStringLiteral("Game.bsz"), fixture::bsnesArchive(entries));
+
+    WatchingDialogs *dialogs = nullptr;
+    const std::unique_ptr<frmThalorim> started = start({path}, dialogs, {1});
+    QCOMPARE(dialogs->statesAskedFor, QStringList{QStringLiteral("Game.bsz")});
+    QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join("; ")));
+    QVERIFY2(dialogs->unexpected.isEmpty(), qPrintable(dialogs->unexpected.join("; ")));
+    // The second most recent: slot 2.
+    QCOMPARE(started->findChild<QLineEdit *>(QStringLiteral("txtMoney"))->text(), QStringLiteral("1001"));
+    QCOMPARE(started->windowTitle(), QStringLiteral("Thalorim - Quick slot 2"));
+
+    dialogs_->stateChoices.append(1);
+    load(path);
+    QCOMPARE(snapshot(started.get()), snapshot(window_.get()));
 }
 
 void TestCommandLine::noArgumentsStartAsBefore()

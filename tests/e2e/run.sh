@@ -588,6 +588,97 @@ case_ares_state_from_the_command_line() {
   expect_typed_values "$made" "$state" 8843
 }
 
+# Two archives of bsnes's states, as made and as saved: the same entries in
+# the same order, every one but ENTRY byte for byte as it was (its local
+# record, its data, and its central record but for where it says the local
+# one lies, which a longer or shorter state before it moves). The entry's
+# state is unpacked from both into BEFORE_OUT and AFTER_OUT, and where WRAM
+# starts in it is printed. Python's own ZIP reading and a few lines of nall's
+# RLE, apart from the editor's code.
+compare_bsnes_archives() {  # compare_bsnes_archives BEFORE AFTER ENTRY BEFORE_OUT AFTER_OUT
+  python3 - "$@" <<'PY'
+import struct, sys, zipfile
+
+def entries(path):
+    data = open(path, "rb").read()
+    found = []
+    for info in zipfile.ZipFile(path).infolist():
+        at = info.header_offset
+        name_length, extra_length = struct.unpack("<HH", data[at + 26:at + 30])
+        end = at + 30 + name_length + extra_length + info.compress_size
+        found.append((info.filename, data[at:end], data[end - info.compress_size:end]))
+    directory = data[struct.unpack("<I", data[-6:-2])[0]:-22]
+    records = []
+    while directory:
+        lengths = struct.unpack("<HHH", directory[28:34])
+        size = 46 + sum(lengths)
+        records.append(directory[:42] + directory[46:size])
+        directory = directory[size:]
+    return [(name, local, packed, record) for (name, local, packed), record in zip(found, records)]
+
+def unpacked(entry):
+    length = struct.unpack("<I", entry[4:8])[0]
+    stream = entry[12:12 + length]
+    size = struct.unpack("<Q", stream[:8])[0]
+    state, at = bytearray(), 8
+    while len(state) < size:
+        control = stream[at]
+        if control < 128:
+            state += stream[at + 1:at + 2 + control]
+            at += 2 + control
+        else:
+            state += stream[at + 1:at + 2] * ((control & 127) + 4)
+            at += 2
+    if at != len(stream) or len(state) != size:
+        sys.exit("the state of %s does not unpack as bsnes packs it" % sys.argv[3])
+    return bytes(state)
+
+before, after = entries(sys.argv[1]), entries(sys.argv[2])
+if [e[0] for e in before] != [e[0] for e in after]:
+    sys.exit("the entries were %s, and are %s" % ([e[0] for e in before], [e[0] for e in after]))
+for (name, local, packed, record), (_, local_now, packed_now, record_now) in zip(before, after):
+    if name == sys.argv[3]:
+        state = unpacked(packed)
+        open(sys.argv[4], "wb").write(state)
+        open(sys.argv[5], "wb").write(unpacked(packed_now))
+        # The bare state is 282,231 bytes, WRAM at 644, after any cartridge RAM.
+        print(644 + len(state) - 282231)
+    elif (local, record) != (local_now, record_now):
+        sys.exit("the entry %s changed" % name)
+PY
+}
+
+# Standalone bsnes itself, built by the test command, saves two quick slots of
+# the test ROM and Undo; the archive is given on the editor's command line,
+# the dialog that asks which state is answered with the keyboard (the second
+# most recent: quick slot 2), and the title names it. Saved, the archive
+# differs in that entry alone, whose state unpacked differs in the typed
+# fields' bytes alone.
+case_bsnes_archive_from_the_command_line() {
+  local program archive="$case_dir/game.bsz" made="$case_dir/made.bsz" dialog title base
+  program=$(sed -n 's/^THALORIM_BSNES_PROGRAM:INTERNAL=//p' "$(dirname "$(dirname "$editor")")/CMakeCache.txt" 2>/dev/null)
+  [ -d "$emulator_sources" ] ||
+    skip "no emulator sources at $emulator_sources: put the pinned bsnes-<commit>.tar.gz and its SHA256SUMS there, and the test command builds standalone bsnes"
+  [[ -n "$program" && -x "$program" ]] ||
+    fail "no standalone bsnes at \"$program\"; the test bsnes_standalone_build builds it and says why not"
+  [ -f "$rom" ] || fail "no test ROM at $rom; build first"
+  bash tests/emulators/bsnes/bsnes_driver.sh --bsnes "$program" --slots 2 make "$rom" "$made" >"$case_dir/bsnes.log" 2>&1 ||
+    fail "bsnes made no archive: $(tail -n 3 "$case_dir/bsnes.log")"
+  cp "$made" "$archive"
+  start_editor "$archive"
+  dialog=$(wait_for_window "Choose a Save State" "dialog asking which state") || exit 1
+  focus "$dialog"
+  keys Down Return
+  poll "the dialog asking which state did not close on Enter" is_gone "$dialog"
+  title=$(xdotool getwindowname "$main")
+  [ "$title" = "Thalorim - Quick slot 2" ] || fail "the title is \"$title\", not \"Thalorim - Quick slot 2\""
+  main_answers
+  type_money_and_what_is_out_of_bounds
+  base=$(compare_bsnes_archives "$made" "$archive" "Quick/Slot 2.bst" "$case_dir/before.state" "$case_dir/after.state" 2>&1) ||
+    fail "$base"
+  expect_typed_values "$case_dir/before.state" "$case_dir/after.state" "$((base))"
+}
+
 all_cases=(
   load_then_save_at_once
   typed_value_changes_only_its_field
@@ -600,6 +691,7 @@ all_cases=(
   snes9x_standalone_state_from_the_command_line
   mesen2_state_from_the_command_line
   ares_state_from_the_command_line
+  bsnes_archive_from_the_command_line
 )
 read -r -a cases <<<"${E2E_CASES:-${all_cases[*]}}"
 

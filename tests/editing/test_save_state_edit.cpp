@@ -3,6 +3,7 @@
 
 #include "editing/save_state_edit.h"
 #include "file/save_state_file.h"
+#include "tests/support/format_fixture.h"
 #include "tests/support/save_state_fixture.h"
 
 #include <QTemporaryDir>
@@ -76,6 +77,8 @@ private slots:
     void namedListEntriesAreTakenBeforeLaterRefusal();
     void saveWritesEveryFieldAndNothingElse();
     void refusedTargetTakesNoEntry();
+    void stateOfAnArchiveLoadsOnlyWhenChosen();
+    void stateOfAnArchiveSavesAgainAndAgain();
 
 private:
     QString writeImage(const QByteArray &bytes) const { return fixture::writeFile(dir_->path(), "s.zs1", bytes); }
@@ -256,6 +259,54 @@ void TestSaveStateEdit::saveWritesEveryFieldAndNothingElse()
     const QByteArray written = fixture::readFile(edit_.path());
     QVERIFY2(written == expected, qPrintable(fixture::firstDifference(written, expected)));
     QCOMPARE(edit_.loadedText(row("money")), QStringLiteral("1000"));
+}
+
+// An archive of several states loads none until one is chosen: the file
+// loaded before stays the one shown and saved.
+void TestSaveStateEdit::stateOfAnArchiveLoadsOnlyWhenChosen()
+{
+    const QString before = edit_.path();
+    const quint32 money = edit_.stored(row("money"));
+    const QString archive = fixture::writeFile(
+        dir_->path(), "Game.bsz",
+        fixture::bsnesArchive({{"Quick/Slot 1.bst", fixture::bsnesPacked(fixture::bsnesStandaloneState(fixture::validWram(5))), 1},
+                               {"Quick/Undo.bst", fixture::bsnesPacked(fixture::bsnesStandaloneState(fixture::validWram(6))), 2}}));
+
+    QVERIFY(!edit_.load(archive).isEmpty());
+    QCOMPARE(int(edit_.choices().size()), 2);
+    QCOMPARE(edit_.path(), before);
+    QCOMPARE(edit_.stored(row("money")), money);
+    QVERIFY(!edit_.state());
+
+    const StoredState slot = edit_.choices()[1];
+    QCOMPARE(edit_.load(archive, slot), QString());
+    QVERIFY(edit_.choices().empty());
+    QCOMPARE(edit_.path(), archive);
+    QCOMPARE(edit_.state()->name, QStringLiteral("Quick slot 1"));
+    QCOMPARE(edit_.stored(row("money")), fieldsFromBytes(fixture::validWram(5), 0)[row("money")]);
+
+    // Another file of one kind: no state of an archive is open any more.
+    QCOMPARE(edit_.load(before), QString());
+    QVERIFY(!edit_.state());
+}
+
+// A save packs the state anew, which gives it another checksum: the next save
+// must know it by that one, or it would take the state for one that changed.
+void TestSaveStateEdit::stateOfAnArchiveSavesAgainAndAgain()
+{
+    const QString archive = fixture::writeFile(
+        dir_->path(), "Game.bsz",
+        fixture::bsnesArchive({{"Quick/Slot 1.bst", fixture::bsnesPacked(fixture::bsnesStandaloneState(fixture::validWram(7))), 1},
+                               {"Quick/Undo.bst", fixture::bsnesPacked(fixture::bsnesStandaloneState(fixture::validWram(8))), 2}}));
+    QVERIFY(!edit_.load(archive).isEmpty());
+    QCOMPARE(edit_.load(archive, edit_.choices()[0]), QString());
+    for (const char *money : {"1234", "5678"}) {
+        Entries entries = untouched(edit_);
+        entries[row("money")].text = QLatin1String(money);
+        const SaveOutcome outcome = edit_.save(entries);
+        QVERIFY2(outcome.kind == SaveOutcome::Kind::Saved, qPrintable(outcome.message));
+        QCOMPARE(readFields(archive, edit_.state()).values[row("money")], QByteArray(money).toUInt());
+    }
 }
 
 void TestSaveStateEdit::refusedTargetTakesNoEntry()

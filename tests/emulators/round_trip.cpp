@@ -1,5 +1,7 @@
 #include "tests/emulators/round_trip.h"
 
+#include "formats/bsnes_archive.h"
+#include "formats/bsnes_packed_state.h"
 #include "formats/byte_source.h"
 #include "formats/foreign_files.h"
 #include "formats/format_table.h"
@@ -80,7 +82,8 @@ QString otherKindOf(const QByteArray &bytes)
     // format knows the file's header. Snes9x 2005 has none.
     const formats::CoreFormat *format = formats::recognise(head.left(formats::kHeadLength), bytes.size(), formats::fileFormats());
     const bool header = bytes.startsWith("ZSNES Save State File") || formats::startsGzip(head) || formats::startsRzip(head)
-                        || formats::startsMesen2(head) || (format && format != &formats::kSnes9x2005State);
+                        || formats::startsMesen2(head) || formats::startsBsnesArchive(head)
+                        || formats::startsPackedBsnesState(head) || (format && format != &formats::kSnes9x2005State);
     return header ? QString() : formats::headerlessForeignFile(head, QStringLiteral("made.state"));
 }
 

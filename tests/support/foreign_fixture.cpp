@@ -10,11 +10,6 @@ namespace {
 
 QString notAState(const char *what) { return QStringLiteral("it is %1, not a save state").arg(QLatin1String(what)); }
 
-QString notYet(const char *what)
-{
-    return QStringLiteral("it is %1, which this editor cannot edit yet").arg(QLatin1String(what));
-}
-
 const QString kBatterySave = QStringLiteral("it looks like a battery save (the game's own save slots), not a save "
                                             "state; the editor edits save states");
 
@@ -133,12 +128,6 @@ QList<ForeignFile> foreignFiles()
         {"ares state of another system", "Game.bs1", starting(QByteArray("BST1\x01v145", 9) + QByteArray(12, '\0')),
          QStringLiteral("it is an ares save state of another system")},
     };
-
-    QByteArray bsz("PK\x03\x04\x0a\0\0\0\0\0", 10);
-    bsz += QByteArray(20, '\0');
-    bsz[26] = 16;
-    bsz += "Quick/Slot 1.bst";
-    files.append({"standalone bsnes archive", "Game.bsz", starting(bsz), notYet("a standalone bsnes save-state archive (.bsz)")});
 
     // Game images: a header at each place, with and without a copier's 512 bytes first.
     const QString image = notAState("a SNES game image");

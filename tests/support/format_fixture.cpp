@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fixture {
 
@@ -383,6 +384,151 @@ QByteArray zsnesState(const QByteArray &wram, bool header)
     return state;
 }
 
+// nall's Encode::RLE, said otherwise: at each word the run of its equals
+// (at most 127 + M); a run of M or more goes out as one control byte and the
+// word, a shorter one joins the literals, which go out 128 at the most.
+QByteArray nallRle(const QByteArray &data, int wordSize)
+{
+    const int shortest = 4 / wordSize;
+    const qint64 words = (data.size() + wordSize - 1) / wordSize;
+    const QByteArray padded = data + QByteArray(int(words * wordSize - data.size()), '\0');
+    const char *word = padded.constData();
+    const auto same = [word, wordSize](qint64 a, qint64 b) { return std::memcmp(word + a * wordSize, word + b * wordSize, std::size_t(wordSize)) == 0; };
+    QByteArray out = le32Bytes(quint32(data.size())) + le32Bytes(0);
+    qint64 literalsFrom = 0;
+    qint64 literals = 0;
+    const auto putLiterals = [&] {
+        if (literals > 0)
+            out += char(literals - 1) + QByteArray(word + literalsFrom * wordSize, int(literals * wordSize));
+        literals = 0;
+    };
+    for (qint64 i = 0; i < words;) {
+        qint64 run = 1;
+        while (i + run < words && run < 127 + shortest && same(i + run, i))
+            ++run;
+        if (run >= shortest) {
+            putLiterals();
+            out += char(128 | (run - shortest)) + QByteArray(word + i * wordSize, wordSize);
+            i += run;
+            continue;
+        }
+        if (literals == 0)
+            literalsFrom = i;
+        ++literals;
+        ++i;
+        if (literals == 128)
+            putLiterals();
+    }
+    putLiterals();
+    return out;
+}
+
+QByteArray bsnesPacked(const QByteArray &state, bool preview)
+{
+    QByteArray picture;
+    if (preview) {
+        // A dark screen with a few bright rows, as a game's first frames are.
+        picture = QByteArray(256 * 240 * 2, '\0');
+        for (int row = 100; row < 140; ++row) {
+            for (int x = 0; x < 256; ++x)
+                putLE(picture, (row * 256 + x) * 2, 2, quint32(row * 97 + x) & 0x7FFF);
+        }
+    }
+    const QByteArray packedState = nallRle(state, 1);
+    const QByteArray packedPreview = preview ? nallRle(picture, 2) : QByteArray();
+    return le32Bytes(0x5A220000) + le32Bytes(quint32(packedState.size())) + le32Bytes(quint32(packedPreview.size()))
+           + packedState + packedPreview;
+}
+
+QByteArray bsnesStandaloneState(const QByteArray &wram)
+{
+    QByteArray state = bsnesState(wram, 0, "115.1");
+    state.replace(140000, 40000, QByteArray(40000, '\0'));
+    state.replace(200000, 300, QByteArray(300, '\x55'));
+    state.replace(200300, 2, QByteArray(2, '\x56'));
+    return state;
+}
+
+QByteArray bsnesUnpacked(const QByteArray &packed)
+{
+    if (packed.size() < 20 || getLE(packed, 0, 4) != 0x5A220000)
+        return {};
+    const qint64 size = getLE(packed, 12, 4);
+    QByteArray state;
+    state.reserve(int(std::min<qint64>(size, 16 * 1024 * 1024)));
+    for (int at = 20; state.size() < size;) {
+        if (at >= packed.size())
+            return {};
+        const int control = quint8(packed[at++]);
+        if (control < 128) {
+            state += packed.mid(at, control + 1);
+            at += control + 1;
+        } else {
+            state += QByteArray((control & 127) + 4, packed[at++]);
+        }
+    }
+    return state.size() == size ? state : QByteArray();
+}
+
+namespace {
+
+QByteArray le16Bytes(quint32 value) { return le32Bytes(value).left(2); }
+
+quint32 crcOf(const QByteArray &data)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
+
+} // namespace
+
+// nall's Encode::ZIP: version 2.0, no flags, stored, no extra field, no comment.
+QByteArray bsnesArchive(const QList<ZipEntry> &entries)
+{
+    QByteArray archive;
+    QByteArray directory;
+    for (const ZipEntry &e : entries) {
+        const QByteArray common = le16Bytes(0) + le16Bytes(0) + le16Bytes(e.stamp & 0xFFFF) + le16Bytes(e.stamp >> 16)
+                                  + le32Bytes(crcOf(e.data)) + le32Bytes(quint32(e.data.size()))
+                                  + le32Bytes(quint32(e.data.size())) + le16Bytes(quint32(e.name.size())) + le16Bytes(0);
+        directory += le32Bytes(0x02014B50) + le16Bytes(0x14) + le16Bytes(0x14) + common + le16Bytes(0) + le16Bytes(0)
+                     + le16Bytes(0) + le32Bytes(0) + le32Bytes(quint32(archive.size())) + e.name;
+        archive += le32Bytes(0x04034B50) + le16Bytes(0x14) + common + e.name + e.data;
+    }
+    const quint32 count = quint32(entries.size());
+    return archive + directory + le32Bytes(0x06054B50) + le16Bytes(0) + le16Bytes(0) + le16Bytes(count) + le16Bytes(count)
+           + le32Bytes(quint32(directory.size())) + le32Bytes(quint32(archive.size())) + le16Bytes(0);
+}
+
+QList<ZipEntry> zipEntries(const QByteArray &archive, QList<QByteArray> *records)
+{
+    QList<ZipEntry> entries;
+    if (archive.size() < 22)
+        return entries;
+    const int end = archive.size() - 22;
+    const int count = int(getLE(archive, end + 10, 2));
+    for (int at = int(getLE(archive, end + 16, 4)), i = 0; i < count && at + 46 <= end; ++i) {
+        const int nameLength = int(getLE(archive, at + 28, 2));
+        const int recordLength = 46 + nameLength + int(getLE(archive, at + 30, 2)) + int(getLE(archive, at + 32, 2));
+        const int local = int(getLE(archive, at + 42, 4));
+        const int size = int(getLE(archive, at + 20, 4));
+        const int dataAt = local + 30 + int(getLE(archive, local + 26, 2)) + int(getLE(archive, local + 28, 2));
+        const quint32 stamp = getLE(archive, at + 14, 2) << 16 | getLE(archive, at + 12, 2);
+        entries.append({archive.mid(at + 46, nameLength), archive.mid(dataAt, size), stamp});
+        if (records)
+            records->append(archive.mid(local, dataAt + size - local) + archive.mid(at, recordLength));
+        at += recordLength;
+    }
+    return entries;
+}
+
+quint32 dosStamp(int step)
+{
+    const quint32 date = (2026 - 1980) << 9 | 8 << 5 | 12;
+    const int seconds = 18 * 3600 + 32 * 60 + 2 * step;
+    const quint32 time = quint32(seconds / 3600) << 11 | quint32(seconds / 60 % 60) << 5 | quint32(seconds % 60 / 2);
+    return date << 16 | time;
+}
+
 QString stateFileName(const QString &kind)
 {
     QString name = kind;
@@ -436,7 +582,10 @@ QStringList stateKinds()
             QStringLiteral("mesen2 format 3"),
             QStringLiteral("mesen2 2.0.0"),
             QStringLiteral("mesen2 stored"),
-            QStringLiteral("mesen2, work RAM the last field")};
+            QStringLiteral("mesen2, work RAM the last field"),
+            QStringLiteral("bsnes standalone .bst"),
+            QStringLiteral("bsnes standalone .bst, no preview"),
+            QStringLiteral("bsnes standalone archive, one state")};
 }
 
 StateImage buildState(const QString &kind, const QByteArray &wram)
@@ -451,6 +600,15 @@ StateImage buildState(const QString &kind, const QByteArray &wram)
         layout.pal = has("PAL");
         image.content = image.file = aresState(wram, layout);
         image.wramInContent = aresWram(layout);
+        return image;
+    }
+    if (has("standalone")) {
+        image.content = bsnesStandaloneState(wram);
+        image.wramInContent = kBsnesStateWramBase;
+        image.bsnesPacked = true;
+        image.file = bsnesPacked(image.content, !has("no preview"));
+        if (has("archive"))
+            image.file = bsnesArchive({{"Quick/Slot 1.bst", image.file, dosStamp(0)}});
         return image;
     }
     if (has("mesen2")) {

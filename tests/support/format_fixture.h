@@ -20,6 +20,7 @@ struct StateImage {
     bool gzip = false;
     bool rzip = false;
     bool mesen2Packed = false;  // a Mesen2 state whose fields are compressed
+    bool bsnesPacked = false;   // standalone bsnes's: a packed state, loose or in its archive
 };
 
 // Every kind buildState() knows, one per container and nesting.
@@ -84,6 +85,32 @@ struct Mesen2Field {
     qint64 size = 0;
 };
 QList<Mesen2Field> mesen2FieldList(const QByteArray &fields);
+
+// Standalone bsnes's states: `data` packed with nall's RLE of words of
+// `wordSize` bytes, as bsnes packs a state (1) and its preview (2); a state
+// packed as a .bst file or an archive's entry holds it (signature, the two
+// lengths, the state, a preview picture of 256 x 240 pixels, or none); the
+// state the fixture packs for a standalone bsnes kind (a v115.1 state with
+// stretches of zeros and long runs, as a real one has).
+QByteArray nallRle(const QByteArray &data, int wordSize);
+QByteArray bsnesPacked(const QByteArray &state, bool preview = true);
+QByteArray bsnesStandaloneState(const QByteArray &wram);
+// The state a packed one holds, unpacked; empty where it is damaged.
+QByteArray bsnesUnpacked(const QByteArray &packed);
+// An archive of states as bsnes's ZIP writer writes it: each entry stored,
+// in the order given, under its MS-DOS date << 16 | time.
+struct ZipEntry {
+    QByteArray name;
+    QByteArray data;
+    quint32 stamp = 0;
+};
+QByteArray bsnesArchive(const QList<ZipEntry> &entries);
+// The entries of an archive, read back through its central directory: each
+// entry's data, and (in `records`) its local record with its data, then its
+// central record, as the bytes stand in the file.
+QList<ZipEntry> zipEntries(const QByteArray &archive, QList<QByteArray> *records = nullptr);
+// A time bsnes's writer could give, for an entry: 2026-08-12, 18:32:00 + 2 s x `step`.
+quint32 dosStamp(int step);
 
 // The unpacked content of an RZIP or gzip file, for checks; empty where it is damaged.
 QByteArray unpackRzip(const QByteArray &file);

@@ -13,20 +13,23 @@
 class ScriptedDialogs final : public DialogSeam {
 public:
     struct Shown {
-        enum class Kind { Message, Question, FileOpen } kind;
-        QString text;
+        enum class Kind { Message, Question, FileOpen, StateChoice } kind;
+        QString text;  // a state choice: the file's name
         QString title;
         Icon icon = Icon::None;
+        QList<StateRow> states;  // a state choice's rows
     };
 
     void showMessage(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title) override;
     std::optional<QString> chooseFileToOpen() override;
+    std::optional<int> chooseState(const QString &fileName, const QList<StateRow> &states) override;
 
-    // Answers given in order; a question or file dialog without one is recorded
-    // in unexpected and answered No or Cancel.
+    // Answers given in order; a question, file dialog or state choice without
+    // one is recorded in unexpected and answered No or Cancel.
     QList<bool> answers;
     QList<std::optional<QString>> files;  // nothing = Cancel
+    QList<std::optional<int>> stateChoices;  // the row chosen; nothing = Cancel
 
     // Runs while a message box is "on screen", before the program goes on.
     std::function<void(const QString &text)> whileMessageShown;

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -21,7 +23,7 @@ void WindowTest::openWindow()
 void WindowTest::closeWindow()
 {
     const QStringList unexpected = dialogs_->unexpected;
-    const bool unusedAnswers = !dialogs_->answers.isEmpty() || !dialogs_->files.isEmpty();
+    const bool unusedAnswers = !dialogs_->answers.isEmpty() || !dialogs_->files.isEmpty() || !dialogs_->stateChoices.isEmpty();
     window_.reset();
     dir_.reset();
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join("; ")));
@@ -37,6 +39,25 @@ void WindowTest::load(const std::optional<QString> &path)
 void WindowTest::save()
 {
     element<QPushButton>(QStringLiteral("cmdSave"))->click();
+}
+
+bool WindowTest::drop(const QString &target, const QList<QUrl> &urls, const QString &text)
+{
+    QWidget *widget = target.isEmpty() ? window_.get() : element<QWidget>(target);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        widget = combo->lineEdit();
+    QMimeData mime;
+    mime.setUrls(urls);
+    if (!text.isEmpty())
+        mime.setText(text);
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &dropped);
+    return dropped.isAccepted();
 }
 
 void WindowTest::showActive()

@@ -5,8 +5,10 @@
 #include "tests/support/scripted_dialogs.h"
 #include "ui/main_window.h"
 
+#include <QList>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -30,6 +32,9 @@ protected:
     void load(const std::optional<QString> &path);
     // The Save button.
     void save();
+    // Drags the data over an element of the window (the window itself for an
+    // empty name) and drops it; true when the drag was accepted.
+    bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
     // Shows the window and makes it the active one, so that the keyboard
     // focus and shortcuts work as on a desktop.
     void showActive();

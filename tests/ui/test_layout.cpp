@@ -37,6 +37,7 @@ public:
     void showMessage(const QString &, const QString &, Icon) override {}
     bool askYesNo(const QString &, const QString &) override { return false; }
     std::optional<QString> chooseFileToOpen() override { return std::nullopt; }
+    std::optional<int> chooseState(const QString &, const QList<StateRow> &) override { return std::nullopt; }
 };
 
 constexpr int kWindowLevel = -1;  // not on a page

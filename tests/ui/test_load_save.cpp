@@ -80,8 +80,6 @@ private:
     QLineEdit *box(const QString &name) const { return element<QLineEdit>(name); }
     QComboBox *list(const QString &name) const { return element<QComboBox>(name); }
 
-    // Drags the data over a widget of the window and drops it; true when the drag was accepted.
-    bool drop(const QString &target, const QList<QUrl> &urls, const QString &text = {});
     // Every box text and list text of this window, for "nothing changed" checks.
     QStringList snapshot() const;
     // A valid save state whose weapons are 40 (Dragon Claw) and items 18 (Seed).
@@ -96,25 +94,6 @@ void TestLoadSave::init()
 void TestLoadSave::cleanup()
 {
     closeWindow();
-}
-
-bool TestLoadSave::drop(const QString &target, const QList<QUrl> &urls, const QString &text)
-{
-    QWidget *widget = target.isEmpty() ? window_.get() : element<QWidget>(target);
-    if (auto *combo = qobject_cast<QComboBox *>(widget))
-        widget = combo->lineEdit();
-    QMimeData mime;
-    mime.setUrls(urls);
-    if (!text.isEmpty())
-        mime.setText(text);
-    const QPoint at = widget->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &dropped);
-    return dropped.isAccepted();
 }
 
 QStringList TestLoadSave::snapshot() const

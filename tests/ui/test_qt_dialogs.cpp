@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -46,6 +47,7 @@ struct Seen {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool iconDrawn = false;
+    QString focused;  // the element that takes the keys
 };
 
 // Runs `answer` on the first modal dialog shown, from its own event loop; the
@@ -101,7 +103,7 @@ QStringList listedNames(QFileDialog *dialog, int expected)
     return names();
 }
 
-const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.oops *.undo *.state* *.bs[1-9] *.bsu *.blu *.mss)");
+const QString kSaveStatesFilter = QStringLiteral("Save states (*.zs* *.00[0-9] *.frz *.oops *.undo *.state* *.bs[1-9] *.bsu *.blu *.mss *.bsz *.bst)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 
 } // namespace
@@ -126,6 +128,8 @@ private slots:
     void fileDialogShowsSaveStatesFirst();
     void fileChosenUnderAllFilesIsRecognisedAsEver();
     void fileDialogIsThisSystemsChoice();
+    void stateDialogOpensTheStateChosen_data();
+    void stateDialogOpensTheStateChosen();
 
 private:
     QWidget *window_ = nullptr;
@@ -138,6 +142,7 @@ void TestQtDialogs::dialogsUseWindowFont_data()
     QTest::newRow("message with icon") << 1;
     QTest::newRow("yes or no") << 2;
     QTest::newRow("file dialog") << 3;
+    QTest::newRow("state dialog") << 4;
 }
 
 void TestQtDialogs::dialogsUseWindowFont()
@@ -152,6 +157,8 @@ void TestQtDialogs::dialogsUseWindowFont()
         const QWidget *text = dialog->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         if (!text)
             text = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!text)
+            text = dialog->findChild<QTreeWidget *>(QStringLiteral("lstStates"));
         noteFonts(seen, dialog, text);
         dialog->reject();
     });
@@ -164,6 +171,7 @@ void TestQtDialogs::dialogsUseWindowFont()
         break;
     case 2: dialogs.askYesNo(QStringLiteral("Edit?"), QStringLiteral("Edit Confirmation.")); break;
     case 3: QVERIFY(!dialogs.chooseFileToOpen()); break;
+    case 4: QVERIFY(!dialogs.chooseState(QStringLiteral("Game.bsz"), {{QStringLiteral("Undo"), QString()}})); break;
     }
 
     QVERIFY2(seen.shown, "no modal dialog was shown");
@@ -258,8 +266,8 @@ void TestQtDialogs::fileDialogShowsSaveStatesFirst()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Sorted as the list is read back; no two names alike but for case, for Windows.
-    const QStringList states{"Game.000", "Game.009", "Game.frz", "Game.oops", "Game.state", "Game.state.auto",
-                             "Game.state12", "Game.undo", "Game.zs1", "Game.zst", "Game_1.mss", "Slot.ZST"};
+    const QStringList states{"Game.000", "Game.009", "Game.bs1", "Game.bsu", "Game.bsz", "Game.frz", "Game.oops", "Game.state", "Game.state.auto",
+                             "Game.state12", "Game.undo", "Game.zs1", "Game.zst", "Game_1.mss", "Slot 1.bst", "Slot.ZST"};
     const QStringList others{"Game.001.txt", "Game.sfc", "Game.srm", "notes.txt"};
     for (const QString &name : states + others)
         fixture::writeFile(dir.path(), name, "x");
@@ -393,6 +401,75 @@ void TestQtDialogs::fileDialogIsThisSystemsChoice()
     QVERIFY2(qtsOwnAsked != systemFileDialog(), systemFileDialog() ? "the file dialog asks for Qt's own" : "the file dialog may be a platform theme's");
     QCOMPARE(filters, QStringList({kSaveStatesFilter, kAllFilesFilter}));
     QCOMPARE(selected, kSaveStatesFilter);
+}
+
+void TestQtDialogs::stateDialogOpensTheStateChosen_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("chosen");  // -1: cancelled
+
+    QTest::newRow("Enter opens the first, selected from the start") << "Return" << 0;
+    QTest::newRow("Down, then Enter") << "Down Return" << 1;
+    QTest::newRow("OK") << "OK" << 0;
+    QTest::newRow("a double click") << "double click the last" << 2;
+    QTest::newRow("Escape") << "Escape" << -1;
+    QTest::newRow("Cancel") << "Cancel" << -1;
+}
+
+// Asked by the window as it asks, answered as a user answers: the keys go to
+// what has the focus, the clicks to the buttons and the list.
+void TestQtDialogs::stateDialogOpensTheStateChosen()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, chosen);
+    const QList<DialogSeam::StateRow> rows{{"Undo", "2026-08-12 18:32:06"},
+                                           {"Quick slot 2", "2026-08-12 18:32:04"},
+                                           {"Quick slot 1", "2026-08-12 18:32:02"}};
+    QtDialogs dialogs(window_);
+    Seen seen;
+    QStringList listed;
+    whenModalShown([&](QDialog *dialog) {
+        seen.shown = true;
+        seen.title = dialog->windowTitle();
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblChoose")))
+            seen.text = label->text();
+        auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("lstStates"));
+        if (!list) {
+            dialog->reject();
+            return;
+        }
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(1)
+                          + (list->topLevelItem(i)->isSelected() ? QStringLiteral(" (selected)") : QString());
+        const auto button = [dialog](const char *name) { return dialog->findChild<QPushButton *>(QLatin1String(name)); };
+        if (answer == QLatin1String("OK") || answer == QLatin1String("Cancel")) {
+            if (QPushButton *b = button(answer == QLatin1String("OK") ? "cmdOK" : "cmdCancel"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        } else if (answer.startsWith(QLatin1String("double click"))) {
+            const QRect last = list->visualItemRect(list->topLevelItem(2));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        } else {
+            // What takes the keys once the dialog is active, whether or not the system made it so.
+            seen.focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+            for (const QString &key : answer.split(QLatin1Char(' ')))
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                                key == QLatin1String("Down") ? Qt::Key_Down : key == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+
+    const std::optional<int> result = dialogs.chooseState(QStringLiteral("Game.bsz"), rows);
+
+    QVERIFY2(seen.shown, "no state dialog was shown");
+    QCOMPARE(seen.title, QStringLiteral("Choose a Save State"));
+    QCOMPARE(seen.text, QStringLiteral("Game.bsz holds several save states. Which one do you want to edit?"));
+    QCOMPARE(listed, QStringList({"Undo | 2026-08-12 18:32:06 (selected)", "Quick slot 2 | 2026-08-12 18:32:04",
+                                  "Quick slot 1 | 2026-08-12 18:32:02"}));
+    if (!answer.contains(QLatin1String("OK")) && !answer.contains(QLatin1String("Cancel")) && !answer.contains(QLatin1String("click")))
+        QCOMPARE(seen.focused, QStringLiteral("lstStates"));
+    QCOMPARE(result.value_or(-1), chosen);
 }
 
 QTEST_MAIN(TestQtDialogs)
