@@ -26,7 +26,7 @@ install(FILES windows/README.txt DESTINATION .)
 set(THALORIM_SAVE_STATE_EXTENSIONS .zst .zs1 .zs2 .zs3 .zs4 .zs5 .zs6 .zs7 .zs8 .zs9
     .000 .001 .002 .003 .004 .005 .006 .007 .008 .009 .frz .oops .undo
     .state .state1 .state2 .state3 .state4 .state5 .state6 .state7 .state8 .state9
-    .bs1 .bs2 .bs3 .bs4 .bs5 .bs6 .bs7 .bs8 .bs9 .bsu .blu .mss)
+    .bs1 .bs2 .bs3 .bs4 .bs5 .bs6 .bs7 .bs8 .bs9 .bsu .blu .mss .bsz .bst)
 set(app_key "Software\\Classes\\Applications\\thalorim-editor.exe")
 set(open_with_install "WriteRegStr HKLM \"${app_key}\" \"FriendlyAppName\" \"Thalorim Editor\"\n")
 string(APPEND open_with_install

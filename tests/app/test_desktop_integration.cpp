@@ -25,9 +25,11 @@ const QString kSaveStateType = QStringLiteral("application/x-zsnes-savestate");
 const QString kSnes9xType = QStringLiteral("application/x-snes9x-savestate");
 const QString kRetroArchType = QStringLiteral("application/x-retroarch-savestate");
 const QString kBsnesType = QStringLiteral("application/x-bsnes-savestate");
+const QString kBsnesArchiveType = QStringLiteral("application/x-bsnes-savestate-archive");
 const QString kAresType = QStringLiteral("application/x-ares-savestate");
 const QString kMesen2Type = QStringLiteral("application/x-mesen2-savestate");
-const QStringList kEditorTypes{kSaveStateType, kSnes9xType, kRetroArchType, kBsnesType, kAresType, kMesen2Type};
+const QStringList kEditorTypes{kSaveStateType, kSnes9xType, kRetroArchType, kBsnesType,
+                               kBsnesArchiveType, kAresType, kMesen2Type};
 
 // What the emulator writes at offset 0: the current header, and the one of
 // versions 0.60 to 1.42.
@@ -43,6 +45,19 @@ const QByteArray kSnes9xStart("#!s9xsnp:0012\nNAM:000013:Thalorim.sfc\0", 38);
 const QByteArray kRzipStart("#RZIPv\x01#\x00\x00\x02\x00\x9d\x14\x07\x00\x00\x00\x00\x00", 20);
 const QByteArray kRastateStart("RASTATE\x01MEM \x6d\x14\x07\x00", 16);
 const QByteArray kBsnesStart("BST1\x1b\x00\x00\x00", 8);
+// Standalone bsnes: its packed state (signature, packed lengths of state and
+// preview), and the first local header of its archive with the entry's name.
+const QByteArray kBsnesPackedStart("\x00\x00\x22\x5a\x31\x2a\x00\x00\x00\x00\x00\x00", 12);
+const QByteArray kBszStart("PK\x03\x04\x14\x00\x00\x00\x00\x00\x21\x4e\x25\x5a\x8d\x1c\x3b\xe0\x3d\x2a\x00\x00"
+                           "\x3d\x2a\x00\x00\x10\x00\x00\x00Quick/Slot 1.bst",
+                           46);
+const QByteArray kBszManagedStart("PK\x03\x04\x14\x00\x00\x00\x00\x00\x21\x4e\x25\x5a\x8d\x1c\x3b\xe0\x3d\x2a\x00\x00"
+                                  "\x3d\x2a\x00\x00\x10\x00\x00\x00Managed/Boss.bst",
+                                  46);
+// A ZIP of text, as zip 3.0 writes it.
+const QByteArray kZipStart("PK\x03\x04\x0a\x00\x00\x00\x00\x00\x21\x4e\x25\x5a\x8d\x1c\x3b\xe0\x0f\x00\x00\x00"
+                           "\x0f\x00\x00\x00\x09\x00\x1c\x00notes.txt",
+                           39);
 // ares v126 (Debian 12's) and v148: the flag and the version string follow "BST1".
 const QByteArray kAres126Start("BST1\x01" "125\0\0\0\0\0\0\0\0\0\0\0\0\0", 21);
 const QByteArray kAres148Start("BST1\x01v146\0\0\0\0\0\0\0\0\0\0\0\0", 21);
@@ -228,6 +243,12 @@ void TestDesktopIntegration::detectsType_data()
     QTest::newRow("RetroArch, plain, no extension") << "auto" << saveState(kRastateStart) << kRetroArchType;
     QTest::newRow("bsnes-mercury core, bare state") << "Thalorim.state" << saveState(kBsnesStart) << kBsnesType;
     QTest::newRow("bsnes-mercury, odd name") << "Thalorim.bst" << saveState(kBsnesStart) << kBsnesType;
+    QTest::newRow("bsnes, loose state") << "Slot 1.bst" << saveState(kBsnesPackedStart) << kBsnesType;
+    QTest::newRow("bsnes, loose state, odd name") << "slot.state" << saveState(kBsnesPackedStart) << kBsnesType;
+    QTest::newRow("bsnes archive") << "Thalorim.bsz" << saveState(kBszStart) << kBsnesArchiveType;
+    QTest::newRow("bsnes archive, managed state first") << "Thalorim.bsz" << saveState(kBszManagedStart)
+                                                        << kBsnesArchiveType;
+    QTest::newRow("bsnes archive, odd name") << "states.bin" << saveState(kBszStart) << kBsnesArchiveType;
     QTest::newRow("ares v126, slot 1") << "Thalorim.bs1" << saveState(kAres126Start) << kAresType;
     QTest::newRow("ares v148, slot 9") << "Thalorim.bs9" << saveState(kAres148Start) << kAresType;
     QTest::newRow("ares, the state a save replaced") << "Thalorim.bsu" << saveState(kAres148Start) << kAresType;
@@ -241,6 +262,7 @@ void TestDesktopIntegration::detectsType_data()
     QTest::newRow("script named .state") << "run.state" << QByteArray("#!/bin/sh\nexit 0\n")
                                          << "application/x-shellscript";
     QTest::newRow("gzip of text named .000") << "notes.000" << kGzipText << "application/gzip";
+    QTest::newRow("other ZIP") << "notes.zip" << saveState(kZipStart) << "application/zip";
     QTest::newRow("binary named .frz") << "data.frz" << fixture::randomBytes(4096, 3) << "application/octet-stream";
     QTest::newRow("text starting MSS") << "notes.state" << QByteArray("MSS notes: buy potions\n") << "text/plain";
     QTest::newRow("RetroArch container, other version") << "other.state" << saveState(QByteArray("RASTATE\x02", 8))
