@@ -14,6 +14,8 @@
 # failure. ARES_JOBS (default: the number of processors) is make's -j.
 set -euo pipefail
 
+# shellcheck source=tests/emulators/pinned_archive.sh
+. "$(dirname "$0")/../pinned_archive.sh"
 fail() { echo "build_ares: $*" >&2; exit 1; }
 (($# == 4)) || { echo "usage: $0 SOURCES CACHE VERSION OUT" >&2; exit 2; }
 sources=$1
@@ -29,19 +31,9 @@ if [[ ! -d $sources ]]; then
   exit 0
 fi
 sources=$(cd "$sources" && pwd)
-[[ -f $sources/SHA256SUMS ]] || fail "no SHA256SUMS in $sources"
-
-found=()
-for f in "$sources"/ares-"$version"-*.tar.gz; do
-  [[ -f $f && $(basename "$f") =~ ^ares-$version-[0-9a-f]+\.tar\.gz$ ]] && found+=("$f")
-done
-((${#found[@]} == 1)) || fail "expected one ares-$version-<commit>.tar.gz in $sources, found ${#found[@]}"
-archive=${found[0]}
+archive=$(only_archive "$sources" "ares-$version-")
 base=$(basename "$archive")
-pinned=$(awk -v f="$base" '$2 == f || $2 == "*" f { print $1 }' "$sources/SHA256SUMS" | sort -u)
-[[ -n $pinned && $pinned != *$'\n'* ]] || fail "SHA256SUMS names no single digest for $base"
-actual=$(sha256sum "$archive" | cut -d' ' -f1)
-[[ $actual == "$pinned" ]] || fail "$base does not match its digest in SHA256SUMS ($actual, expected $pinned)"
+pinned=$(pinned_digest "$archive")
 
 makefile=$here/ares$version.mk
 build_files=("$makefile")

@@ -13,6 +13,8 @@
 # CORES_JOBS (default: the number of processors) is make's -j.
 set -euo pipefail
 
+# shellcheck source=tests/emulators/pinned_archive.sh
+. "$(dirname "$0")/../pinned_archive.sh"
 fail() { echo "build_cores: $*" >&2; exit 1; }
 (($# == 2)) || { echo "usage: $0 SOURCES OUT" >&2; exit 2; }
 sources=$1
@@ -32,15 +34,6 @@ out=$(cd "$out" && pwd)
 exec 9>"$out/.lock"
 flock 9
 
-archive_for() {  # the one archive in SOURCES named PREFIX<commit>.tar.gz
-  local prefix=$1 found=() f
-  for f in "$sources/$prefix"*.tar.gz; do
-    [[ -f $f && $(basename "$f") =~ ^${prefix}[0-9a-f]+\.tar\.gz$ ]] && found+=("$f")
-  done
-  ((${#found[@]} == 1)) || fail "expected one $prefix<commit>.tar.gz in $sources, found ${#found[@]}"
-  printf '%s' "${found[0]}"
-}
-
 status=0
 # build_core NAME ARCHIVE_PREFIX PRODUCT [MAKE ARGUMENTS...]: unpacks the
 # archive into a folder of its own (the two Snes9x 2005 builds share object
@@ -50,12 +43,9 @@ build_core() {
   local name=$1 prefix=$2 product=$3
   shift 3
   local archive base pinned actual stamp_text stamp so tree log start
-  archive=$(archive_for "$prefix")
+  archive=$(only_archive "$sources" "$prefix")
   base=$(basename "$archive")
-  pinned=$(awk -v f="$base" '$2 == f || $2 == "*" f { print $1 }' "$sources/SHA256SUMS")
-  [[ -n $pinned ]] || fail "SHA256SUMS names no $base"
-  actual=$(sha256sum "$archive" | cut -d' ' -f1)
-  [[ $actual == "$pinned" ]] || fail "$base does not match its digest in SHA256SUMS ($actual, expected $pinned)"
+  pinned=$(pinned_digest "$archive")
 
   # How many jobs built it makes no other core.
   stamp_text="$pinned make $*"

@@ -12,6 +12,8 @@
 # MESEN2_JOBS (default: the number of processors) is make's -j.
 set -euo pipefail
 
+# shellcheck source=tests/emulators/pinned_archive.sh
+. "$(dirname "$0")/../pinned_archive.sh"
 fail() { echo "build_mesen2: $*" >&2; exit 1; }
 (($# == 2)) || { echo "usage: $0 SOURCES CACHE" >&2; exit 2; }
 sources=$1
@@ -23,19 +25,9 @@ if [[ ! -d $sources ]]; then
   exit 0
 fi
 sources=$(cd "$sources" && pwd)
-[[ -f $sources/SHA256SUMS ]] || fail "no SHA256SUMS in $sources"
-
-found=()
-for f in "$sources"/mesen2-*.tar.gz; do
-  [[ -f $f && $(basename "$f") =~ ^mesen2-[0-9a-f]+\.tar\.gz$ ]] && found+=("$f")
-done
-((${#found[@]} == 1)) || fail "expected one mesen2-<commit>.tar.gz in $sources, found ${#found[@]}"
-archive=${found[0]}
+archive=$(only_archive "$sources" mesen2-)
 base=$(basename "$archive")
-pinned=$(awk -v f="$base" '$2 == f || $2 == "*" f { print $1 }' "$sources/SHA256SUMS")
-[[ -n $pinned ]] || fail "SHA256SUMS names no $base"
-actual=$(sha256sum "$archive" | cut -d' ' -f1)
-[[ $actual == "$pinned" ]] || fail "$base does not match its digest in SHA256SUMS ($actual, expected $pinned)"
+pinned=$(pinned_digest "$archive")
 
 # The makefile's -O3 and link-time optimisation take several times as long;
 # the tests need a working core, not a fast one.

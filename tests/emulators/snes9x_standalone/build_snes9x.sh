@@ -12,6 +12,8 @@
 #   build_snes9x.sh ARCHIVE CACHE
 set -euo pipefail
 
+# shellcheck source=tests/emulators/pinned_archive.sh
+. "$(dirname "$0")/../pinned_archive.sh"
 fail() { echo "build_snes9x: $*" >&2; exit 1; }
 (($# == 2)) || { echo "usage: $0 ARCHIVE CACHE" >&2; exit 2; }
 sources=$(dirname "$1")
@@ -25,12 +27,7 @@ if [[ ! -d $sources ]]; then
 fi
 sources=$(cd "$sources" && pwd)
 archive=$sources/$archive_name
-[[ -f $archive ]] || fail "no $archive_name in $sources"
-[[ -f $sources/SHA256SUMS ]] || fail "no SHA256SUMS in $sources"
-pinned=$(awk -v f="$archive_name" '$2 == f || $2 == "*" f { print $1 }' "$sources/SHA256SUMS")
-[[ -n $pinned ]] || fail "SHA256SUMS names no $archive_name"
-actual=$(sha256sum "$archive" | cut -d' ' -f1)
-[[ $actual == "$pinned" ]] || fail "$archive_name does not match its digest in SHA256SUMS ($actual, expected $pinned)"
+pinned=$(pinned_digest "$archive")
 
 # No sound, and none of the optional libraries configure would pick up where
 # it finds them, so that the program is the same on every machine and needs

@@ -8,6 +8,8 @@
 #   build_zsnes.sh ARCHIVE OUT_DIR
 set -euo pipefail
 
+# shellcheck source=tests/emulators/pinned_archive.sh
+. "$(dirname "$0")/../pinned_archive.sh"
 fail() { echo "build_zsnes: $*" >&2; exit 1; }
 (($# == 2)) || { echo "usage: $0 ARCHIVE OUT_DIR" >&2; exit 2; }
 sources=$(dirname "$1")
@@ -18,12 +20,7 @@ if [[ ! -d "$sources" ]]; then
   echo "build_zsnes: no $sources; put $archive and its SHA256SUMS there to test against ZSNES"
   exit 0
 fi
-[[ -f "$sources/$archive" ]] || fail "no $archive in $sources"
-expected=$(awk -v name="$archive" '$2 == name || $2 == "*" name { print $1 }' "$sources/SHA256SUMS" 2>/dev/null) ||
-  fail "cannot read $sources/SHA256SUMS"
-[[ -n "$expected" ]] || fail "$sources/SHA256SUMS lists no $archive"
-digest=$(sha256sum "$sources/$archive" | cut -d' ' -f1)
-[[ "$digest" == "$expected" ]] || fail "$archive has SHA-256 $digest, SHA256SUMS says $expected"
+digest=$(pinned_digest "$sources/$archive")
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
