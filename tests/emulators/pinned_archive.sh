@@ -27,3 +27,18 @@ pinned_digest() {
   [[ $actual == "$pinned" ]] || fail "$base does not match its digest in SHA256SUMS ($actual, expected $pinned)"
   printf '%s\n' "$pinned"
 }
+
+# lock_cache_folder FOLDER SETTING: makes FOLDER, where a build is kept once
+# per machine, and sets locked_folder to its absolute path once no other
+# build of the project works there (two may start at once: one builds, the
+# other waits). The lock, on descriptor 9, lasts until the script ends.
+# SETTING names what moves the folder, for the message where it cannot be
+# made.
+lock_cache_folder() {
+  local folder=$1 setting=$2
+  mkdir -p "$folder" 2>/dev/null ||
+    fail "cannot make $folder: set $setting (CMake's cache or the environment) to a folder you may write"
+  locked_folder=$(cd "$folder" && pwd)
+  exec 9>"$locked_folder/.lock"
+  flock 9
+}

@@ -38,16 +38,10 @@ pinned=$(pinned_digest "$archive")
 makefile=$here/ares$version.mk
 build_files=("$makefile")
 [[ $version == 148 ]] && build_files+=("$here/resources.sh" "$here/tzx_file.h")
-folder=$cache/ares-$version-${pinned:0:16}
-mkdir -p "$folder" 2>/dev/null ||
-  fail "cannot make $folder: set THALORIM_CACHE (CMake's cache or the environment) to a folder you may write"
-folder=$(cd "$folder" && pwd)
+lock_cache_folder "$cache/ares-$version-${pinned:0:16}" THALORIM_CACHE
+folder=$locked_folder
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-
-# Two builds of the project may start this at once; one builds, the other waits.
-exec 9>"$folder/.lock"
-flock 9
 
 tree=$folder/src
 objects=$folder/obj

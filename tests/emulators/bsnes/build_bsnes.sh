@@ -28,14 +28,8 @@ archive=$(only_archive "$sources" bsnes-)
 base=$(basename "$archive")
 pinned=$(pinned_digest "$archive")
 
-out=$cache/bsnes-standalone-${pinned:0:16}
-mkdir -p "$out" 2>/dev/null ||
-  fail "cannot make $out: set THALORIM_CACHE (CMake's cache or the environment) to a folder you may write"
-out=$(cd "$out" && pwd)
-
-# Two builds of the project may start this at once; one builds, the other waits.
-exec 9>"$out/.lock"
-flock 9
+lock_cache_folder "$cache/bsnes-standalone-${pinned:0:16}" THALORIM_CACHE
+out=$locked_folder
 
 # local=false: no -march=native, so the program runs on any x86-64 the cache
 # is copied to. openmp=false: with no sound to keep time, bsnes runs as fast

@@ -32,14 +32,8 @@ pinned=$(pinned_digest "$archive")
 # The makefile's -O3 and link-time optimisation take several times as long;
 # the tests need a working core, not a fast one.
 flags="-m64 -O1"
-out=$cache/mesen2-${pinned:0:16}
-mkdir -p "$out" 2>/dev/null ||
-  fail "cannot make $out: set THALORIM_MESEN2_CACHE (CMake's cache or the environment) to a folder you may write"
-out=$(cd "$out" && pwd)
-
-# Two builds of the project may start this at once; one builds, the other waits.
-exec 9>"$out/.lock"
-flock 9
+lock_cache_folder "$cache/mesen2-${pinned:0:16}" THALORIM_MESEN2_CACHE
+out=$locked_folder
 
 # How many jobs built it makes no other core.
 stamp_text="$pinned make core MESENFLAGS=$flags"

@@ -33,14 +33,8 @@ pinned=$(pinned_digest "$archive")
 # it finds them, so that the program is the same on every machine and needs
 # only X11, Xext and zlib.
 options="--disable-sound --disable-sound-alsa --without-system-zip --disable-screenshot --disable-xvideo --disable-xinerama --disable-libyuv --disable-gamepad"
-out=$cache/snes9x-standalone-${pinned:0:16}
-mkdir -p "$out" 2>/dev/null ||
-  fail "cannot make $out: set THALORIM_CACHE (CMake's cache or the environment) to a folder you may write"
-out=$(cd "$out" && pwd)
-
-# Two builds of the project may start this at once; one builds, the other waits.
-exec 9>"$out/.lock"
-flock 9
+lock_cache_folder "$cache/snes9x-standalone-${pinned:0:16}" THALORIM_CACHE
+out=$locked_folder
 
 stamp_text="$pinned configure $options"
 program=$out/snes9x
