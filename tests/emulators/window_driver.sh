@@ -1,5 +1,5 @@
 # Sourced by the drivers that run an emulator's own window (ZSNES, standalone
-# Snes9x, Debian's ares) on an X server of their own and send it keys with
+# Snes9x and bsnes, Debian's ares) on an X server of their own and send it keys with
 # xdotool. The driver sets, before it calls these:
 #   emulator   the emulator's name, as messages name it
 #   log        where the emulator's output goes
@@ -61,12 +61,13 @@ wait_for() {
   done
 }
 
-# Starts Xvfb and exports DISPLAY. -displayfd: Xvfb picks a free display and
-# says which once it takes clients. -noreset: without it the server resets
-# when its last client leaves, and SDL, which opens the display twice while
-# starting, may find it gone and crash.
+# Starts Xvfb, of the size screen_size gives (640x480 if unset), and exports DISPLAY.
+# -displayfd: Xvfb picks a free display and says which once it takes clients.
+# -noreset: without it the server resets when its last client leaves, and
+# SDL, which opens the display twice while starting, may find it gone and
+# crash.
 start_x_server() {
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen_size:-640x480}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for "Xvfb to start" x_server_ready
   DISPLAY=":$(head -n 1 "$work/display")"

@@ -67,24 +67,11 @@ esac
 timeout=${BSNES_TIMEOUT:-60}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bsnes_driver.XXXXXX")
-xvfb_pid=
-bsnes_pid=
-cleanup() {
-  local status=$?
-  local pid
-  for pid in "$bsnes_pid" "$xvfb_pid"; do
-    if [[ -z "$pid" ]] || ! kill -0 "$pid" 2>/dev/null; then continue; fi
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  if ((status != 0)) && [[ -s "$work/bsnes.log" ]]; then
-    echo "bsnes_driver: the end of bsnes's output:" >&2
-    tail -n 20 "$work/bsnes.log" >&2
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+emulator=bsnes
+log=$work/bsnes.log
+# shellcheck source=tests/emulators/window_driver.sh
+. "$(dirname "$0")/../window_driver.sh"
+trap end_window_driver EXIT
 trap 'exit 1' INT TERM HUP PIPE
 
 # bsnes names the archive after the ROM's file: game.sfc -> game.bsz.
@@ -113,35 +100,16 @@ Hotkey
   QuitEmulator: 0x1/0/3
 SETTINGS
 
-# Runs a test command until it succeeds, for at most $timeout seconds.
-wait_for() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + timeout))
-  until "$@"; do
-    [[ -z "$bsnes_pid" ]] || kill -0 "$bsnes_pid" 2>/dev/null || fail "bsnes ended while waiting for $what"
-    ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for $what"
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() {
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-  grep -q '^[0-9]\+$' "$work/display"
-}
-wait_for "Xvfb to start" display_ready
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+# bsnes's window at its default scale is taller than 480 pixels.
+screen_size=800x600
+start_x_server
 
 (cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-  exec "$program" "--settings=$work/settings.bml" "$work/rom/game.sfc") >"$work/bsnes.log" 2>&1 </dev/null &
-bsnes_pid=$!
+  exec "$program" "--settings=$work/settings.bml" "$work/rom/game.sfc") >"$log" 2>&1 </dev/null &
+emulator_pid=$!
 
-window=
 find_window() {
-  window=$(xdotool search --onlyvisible --pid "$bsnes_pid" 2>/dev/null | head -n 1)
+  window=$(xdotool search --onlyvisible --pid "$emulator_pid" 2>/dev/null | head -n 1)
   [[ -n "$window" ]]
 }
 wait_for "bsnes's window" find_window
@@ -185,11 +153,11 @@ if [[ "$command" == make ]]; then
 fi
 press F3
 deadline=$((SECONDS + timeout))
-while kill -0 "$bsnes_pid" 2>/dev/null; do
+while kill -0 "$emulator_pid" 2>/dev/null; do
   ((SECONDS < deadline)) || fail "bsnes did not quit within ${timeout}s of its Quit key"
   sleep 0.1
 done
-wait "$bsnes_pid" || fail "bsnes ended with status $?"
-bsnes_pid=
+wait "$emulator_pid" || fail "bsnes ended with status $?"
+emulator_pid=
 [[ -f "$states" ]] || fail "bsnes wrote no archive ($states)"
 cp -- "$states" "$out"
