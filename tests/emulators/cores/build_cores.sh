@@ -42,7 +42,7 @@ status=0
 build_core() {
   local name=$1 prefix=$2 product=$3
   shift 3
-  local archive base pinned actual stamp_text stamp so tree log start
+  local archive base pinned stamp_text stamp so tree log start
   archive=$(only_archive "$sources" "$prefix")
   base=$(basename "$archive")
   pinned=$(pinned_digest "$archive")
